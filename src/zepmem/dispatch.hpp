@@ -1,0 +1,113 @@
+// dispatch.hpp: the two slot selectors, written once for every family.
+//
+// A family supplies its slot, its table and (for timing) its benchmark call;
+// its Init_<slot> is then a one-line forward to select_by_timing or
+// select_first_entry.
+#pragma once
+
+#include <stdlib.h>
+
+#include <type_traits>
+
+#include "zepmem.h"
+#include "zeptool.h"
+
+namespace zep::detail {
+
+// Size of the block on which a timing selector runs each entry once.
+inline constexpr u32 k_scratch_bytes = 32768;
+
+// Keeps a benchmark call's result alive so that the call is not optimised away.
+template <typename T>
+inline void keep(T value) {
+  asm volatile("" : : "r"(value) : "memory");
+}
+
+// The choice rule over one timing pass: durations[i] is entry i's time,
+// present[i] false for a null entry (skipped, never chosen). The first present
+// entry, or any entry strictly faster than the best so far, becomes the best;
+// a best of 0 is replaced by the next present entry whatever its time. With no
+// present entry the result is 0.
+constexpr unsigned choose_fastest(const u64 *durations, const bool *present, unsigned n) {
+  u64 best = 0;
+  unsigned chosen = 0;
+  for (unsigned i = 0; i < n; ++i) {
+    if (!present[i]) continue;
+    if (best == 0 || durations[i] < best) {
+      best = durations[i];
+      chosen = i;
+    }
+  }
+  return chosen;
+}
+
+template <typename Fn>
+inline void store_slot(Fn *&slot, Fn *entry) {
+  // One pointer-sized store: a concurrent caller sees the old or the new entry.
+  __atomic_store_n(&slot, entry, __ATOMIC_RELAXED);
+}
+
+template <typename Fn>
+inline Fn *load_slot(Fn *&slot) {
+  return __atomic_load_n(&slot, __ATOMIC_RELAXED);
+}
+
+// Timing selector. Bench(entry, scratch, args...) makes the family's benchmark
+// call of one entry on the cleared scratch block (args are the caller's, which
+// memsearch8a needs). ClearsItself is set only for memset32, which cannot
+// clear the block through its own slot.
+template <auto &Slot, auto &Table, auto Bench, bool ClearsItself = false, typename... A>
+auto select_by_timing(A... args) -> decltype(Slot(args...)) {
+  using R = decltype(Slot(args...));
+  constexpr unsigned n = std::extent_v<std::remove_reference_t<decltype(Table)>>;
+  static_assert(n >= 1 && n <= k_dmMax_NF);
+
+  void *scratch = malloc(k_scratch_bytes);
+  if (scratch == nullptr) {
+    // The operation is not carried out; the slot stays armed for a retry.
+    if constexpr (std::is_void_v<R>)
+      return;
+    else
+      return R{};
+  }
+  if constexpr (ClearsItself) {
+    u32 *w = static_cast<u32 *>(scratch);
+    for (u32 i = 0; i < k_scratch_bytes / 4; ++i) w[i] = 0;
+  } else {
+    memset32(static_cast<u32 *>(scratch), 0, k_scratch_bytes / 4);
+  }
+
+  u64 t[n + 1];
+  u64 durations[n];
+  bool present[n];
+  t[0] = zeptool_GetuT();
+  for (unsigned i = 0; i < n; ++i) {
+    present[i] = Table[i] != nullptr;
+    if (present[i]) Bench(Table[i], scratch, args...);
+    t[i + 1] = zeptool_GetuT();
+  }
+  for (unsigned i = 0; i < n; ++i) durations[i] = t[i + 1] - t[i];
+
+  store_slot(Slot, Table[choose_fastest(durations, present, n)]);
+  free(scratch);
+  return load_slot(Slot)(args...);
+}
+
+// First-entry selector: entry 0, no timing, no allocation.
+template <auto &Slot, auto &Table, typename... A>
+auto select_first_entry(A... args) -> decltype(Slot(args...)) {
+  store_slot(Slot, Table[0]);
+  return load_slot(Slot)(args...);
+}
+
+// Benchmark call of a family whose entries take (array, value, count) over the
+// whole scratch block: the fills store 1, the searches look for an absent 1.
+template <typename T>
+inline constexpr auto bench_array_value = [](auto *entry, void *scratch, auto...) {
+  if constexpr (std::is_void_v<decltype(entry(static_cast<T *>(scratch), T(1), 0u))>)
+    entry(static_cast<T *>(scratch), T(1), k_scratch_bytes / u32(sizeof(T)));
+  else
+    keep(entry(static_cast<T *>(scratch), T(1), k_scratch_bytes / u32(sizeof(T))));
+};
+
+}  // namespace zep::detail

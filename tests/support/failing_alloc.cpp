@@ -1,0 +1,35 @@
+// failing_alloc.cpp: forwarding malloc, calloc, realloc and free for a test
+// executable linked with --wrap for each of them.
+#include "support/failing_alloc.h"
+
+#include <stddef.h>
+
+extern "C" {
+void *__real_malloc(size_t);
+void *__real_calloc(size_t, size_t);
+void *__real_realloc(void *, size_t);
+void __real_free(void *);
+}
+
+namespace {
+unsigned long g_calls = 0;
+unsigned long g_fail_at = 0;  // 0: never fail
+
+bool next_fails() {
+  ++g_calls;
+  return g_fail_at != 0 && g_calls >= g_fail_at;
+}
+}  // namespace
+
+namespace zep::test {
+void fail_allocations_from(unsigned long n) { g_fail_at = n == 0 ? 0 : g_calls + n; }
+void allow_allocations() { g_fail_at = 0; }
+unsigned long allocation_calls() { return g_calls; }
+}  // namespace zep::test
+
+extern "C" {
+void *__wrap_malloc(size_t n) { return next_fails() ? nullptr : __real_malloc(n); }
+void *__wrap_calloc(size_t n, size_t m) { return next_fails() ? nullptr : __real_calloc(n, m); }
+void *__wrap_realloc(void *p, size_t n) { return next_fails() ? nullptr : __real_realloc(p, n); }
+void __wrap_free(void *p) { __real_free(p); }
+}

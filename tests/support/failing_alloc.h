@@ -1,0 +1,24 @@
+// failing_alloc.h: control of the forwarding allocator that the allocation
+// failure tests link in. Only the library's calls (and the tests' own) pass
+// through it; the C and C++ runtimes allocate as usual.
+#pragma once
+
+namespace zep::test {
+
+// From the n-th allocation call on (1 = the very next call), every malloc,
+// calloc and realloc fails until allocations are allowed again. 0 = none fail.
+void fail_allocations_from(unsigned long n);
+void allow_allocations();
+// malloc, calloc and realloc calls seen so far, failed ones included.
+unsigned long allocation_calls();
+
+// Fails allocations from the n-th call on while in scope.
+class FailingAllocations {
+ public:
+  explicit FailingAllocations(unsigned long n = 1) { fail_allocations_from(n); }
+  ~FailingAllocations() { allow_allocations(); }
+  FailingAllocations(const FailingAllocations &) = delete;
+  FailingAllocations &operator=(const FailingAllocations &) = delete;
+};
+
+}  // namespace zep::test
