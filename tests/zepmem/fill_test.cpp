@@ -24,7 +24,9 @@ template <typename T>
 void expect_filled(const GuardedPages &g, const T *p, T v, u32 n, const char *what) {
   std::vector<Byte> want(n * sizeof(T));
   for (u32 k = 0; k < n; ++k) memcpy(&want[k * sizeof(T)], &v, sizeof(T));
-  ASSERT_EQ(0, memcmp(p, want.data(), want.size())) << what;
+  if (n != 0) {
+    ASSERT_EQ(0, memcmp(p, want.data(), want.size())) << what;
+  }
   const Byte *lo = reinterpret_cast<const Byte *>(p);
   const Byte *hi = lo + want.size();
   for (const Byte *b = lo - 64; b < lo; ++b) {
