@@ -24,7 +24,32 @@ void fill_gen(T *d, T v, u32 n) {
 
 // ---- value search ----------------------------------------------------------
 
+// The first of n elements equal to v, or null.
+template <typename T>
+T *search_gen(const T *p, T v, u32 n) {
+  for (const T *const end = p + n; p != end; ++p)
+    if (*p == v) return const_cast<T *>(p);
+  return nullptr;
+}
+
+// Elements before the first 0, counted in 32 bits.
+template <typename T>
+u32 length_gen(const T *s) {
+  u32 n = 0;
+  while (s[n] != 0) ++n;
+  return n;
+}
+
 // ---- range search ----------------------------------------------------------
+
+// The first of n elements with lo <= x <= hi; T's signedness decides the
+// comparison.
+template <typename T>
+T *range_gen(const T *p, T lo, T hi, u32 n) {
+  for (const T *const end = p + n; p != end; ++p)
+    if (lo <= *p && *p <= hi) return const_cast<T *>(p);
+  return nullptr;
+}
 
 // ---- bit-field search ------------------------------------------------------
 
