@@ -24,10 +24,53 @@ void fill_gen(T *d, T v, u32 n) {
 
 // ---- value search ----------------------------------------------------------
 
+// The first of n elements equal to v, or null.
+template <typename T>
+T *search_gen(const T *p, T v, u32 n) {
+  for (const T *const end = p + n; p != end; ++p)
+    if (*p == v) return const_cast<T *>(p);
+  return nullptr;
+}
+
+// Elements before the first 0, counted in 32 bits.
+template <typename T>
+u32 length_gen(const T *s) {
+  u32 n = 0;
+  while (s[n] != 0) ++n;
+  return n;
+}
+
 // ---- range search ----------------------------------------------------------
+
+// The first of n elements with lo <= x <= hi; T's signedness decides the
+// comparison.
+template <typename T>
+T *range_gen(const T *p, T lo, T hi, u32 n) {
+  for (const T *const end = p + n; p != end; ++p)
+    if (lo <= *p && *p <= hi) return const_cast<T *>(p);
+  return nullptr;
+}
 
 // ---- bit-field search ------------------------------------------------------
 
 // ---- checksum --------------------------------------------------------------
+
+// Adds n 32-bit words from p to s, wrapping. Each word is copied out rather
+// than dereferenced, so a data address that is not a multiple of 4 is read
+// as well, and never beyond the n words.
+inline u32 add_words(const void *p, u32 n, u32 s) {
+  const Byte *b = static_cast<const Byte *>(p);
+  for (const Byte *const end = b + u64{n} * 4; b != end; b += 4) {
+    u32 w;
+    __builtin_memcpy(&w, b, sizeof w);
+    s += w;
+  }
+  return s;
+}
+
+inline u32 checksum_gen(const void *p, u32 n, u32 s) {
+  if (n == 0 || p == nullptr) return 0;
+  return add_words(p, n, s);
+}
 
 }  // namespace zep::detail

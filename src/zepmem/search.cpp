@@ -1,0 +1,172 @@
+// search.cpp: the value searches memsearch8 .. memsearch64, all positions of
+// a byte (memsearch8a), the lengths memlen8 .. memlen64 and the bounded
+// substring search StrnStr, with their tables, slots and selectors.
+#include <string.h>
+
+#include "dispatch.hpp"
+#include "portable.hpp"
+#include "scan.hpp"
+#include "strinsn.hpp"
+
+namespace {
+using namespace zep::detail;
+
+// ---- value search ----------------------------------------------------------
+
+constexpr t_memsearch8 *membyte_gen = search_gen<Byte>;
+constexpr t_memsearch8 *membyte_1 = search_repne_scas<Byte>;
+constexpr t_memsearch8 *membyte_2 = search_asm_loop<Byte>;
+constexpr t_memsearch16 *memshort_gen = search_gen<Word>;
+constexpr t_memsearch16 *memshort_1 = search_repne_scas<Word>;
+constexpr t_memsearch16 *memshort_2 = search_asm_loop<Word>;
+constexpr t_memsearch32 *memint_gen = search_gen<u32>;
+constexpr t_memsearch32 *memint_1 = search_repne_scas<u32>;
+constexpr t_memsearch32 *memint_2 = search_asm_loop<u32>;
+constexpr t_memsearch64 *memlong_gen = search_gen<u64>;
+
+// The C library's byte search, typed like the other scalar routines.
+const Byte *memchr_bytes(const Byte *p, Byte v, u32 n) {
+  return static_cast<const Byte *>(memchr(p, v, n));
+}
+
+// Blocks compared for equality with the broadcast value; the scalar parts
+// (short input, head, tail) go to `scalar`.
+template <typename T, typename Scalar>
+T *value_search_sse(const T *p, T v, u32 n, Scalar scalar) {
+  const T *r = scan_sse<T, 32 / sizeof(T)>(
+      p, n, [v] { return equal_lanes<T>{broadcast(v)}; },
+      [v, scalar](const T *q, u32 k) -> const T * { return scalar(q, v, k); });
+  return const_cast<T *>(r);
+}
+
+Byte *membyte_sse(const Byte *p, Byte v, u32 n) { return value_search_sse(p, v, n, memchr_bytes); }
+Word *memshort_sse(const Word *p, Word v, u32 n) { return value_search_sse(p, v, n, memshort_gen); }
+u32 *memint_sse(const u32 *p, u32 v, u32 n) { return value_search_sse(p, v, n, memint_gen); }
+
+// ---- all positions of a byte -------------------------------------------------
+
+u32 memsearch8a_gen(u32 *pos, const Byte *data, Byte v, u32 n) {
+  if (n == 0 || pos == nullptr || data == nullptr) return 0;
+  u32 found = 0;
+  for (u32 k = 0; k < n; ++k)
+    if (data[k] == v) pos[found++] = k;
+  return found;
+}
+
+// The same scan as the value search, but every part reports all its matches
+// and never stops it: the scalar parts through memsearch8a_gen (offsets
+// rebased onto data), the blocks bit by bit from the lowest.
+u32 memsearch8a_sse(u32 *pos, const Byte *data, Byte v, u32 n) {
+  if (n == 0 || pos == nullptr || data == nullptr) return 0;
+  u32 found = 0;
+  scan_sse<Byte, 32>(
+      data, n, [v] { return equal_lanes<Byte>{broadcast(v)}; },
+      [&](const Byte *q, u32 k) -> const Byte * {
+        const u32 base = static_cast<u32>(q - data);
+        const u32 m = memsearch8a_gen(pos + found, q, v, k);
+        for (u32 j = 0; j < m; ++j) pos[found + j] += base;
+        found += m;
+        return nullptr;
+      },
+      [&](const Byte *block, unsigned mask) -> const Byte * {
+        const u32 base = static_cast<u32>(block - data);
+        for (; mask != 0; mask &= mask - 1)
+          pos[found++] = base + static_cast<u32>(__builtin_ctz(mask));
+        return nullptr;
+      });
+  return found;
+}
+
+// The caller's position array is passed through: nothing matches in the
+// cleared block, so nothing is written into it.
+constexpr auto bench_positions = [](t_memsearch8a *entry, void *scratch, u32 *pos, const Byte *,
+                                    Byte, u32) {
+  keep(entry(pos, static_cast<const Byte *>(scratch), 1, k_scratch_bytes));
+};
+
+// ---- lengths ---------------------------------------------------------------
+
+u32 memlen8_gen(const Byte *s) {
+  return static_cast<u32>(strlen(reinterpret_cast<const char *>(s)));
+}
+constexpr t_memlen16 *memlen16_gen = length_gen<Word>;
+constexpr t_memlen32 *memlen32_gen = length_gen<u32>;
+constexpr t_memlen64 *memlen64_gen = length_gen<u64>;
+
+// ---- bounded substring search ------------------------------------------------
+
+// Candidates are found by their first byte through the memsearch8 slot;
+// every byte read lies within hay[0 .. n-1]. An empty needle matches at the
+// start of a non-empty bound.
+char *strnstr_gen(const char *hay, const char *needle, u32 n) {
+  if (n == 0 || hay == nullptr || needle == nullptr) return nullptr;
+  const size_t len = strlen(needle);
+  if (len == 0) return const_cast<char *>(hay);
+  if (len > n) return nullptr;
+  const Byte *s = reinterpret_cast<const Byte *>(hay);
+  const Byte *const nb = reinterpret_cast<const Byte *>(needle);
+  u32 r = n - static_cast<u32>(len) + 1;  // candidate start positions left
+  for (;;) {
+    const Byte *p = load_slot(memsearch8)(s, nb[0], r);
+    if (p == nullptr) return nullptr;
+    size_t k = 1;
+    while (k < len && p[k] == nb[k]) ++k;
+    if (k == len) return reinterpret_cast<char *>(const_cast<Byte *>(p));
+    r -= static_cast<u32>(p - s) + 1;
+    if (r == 0) return nullptr;
+    s = p + 1;
+  }
+}
+
+}  // namespace
+
+extern "C" {
+
+t_memsearch8 *const memsearch8_f[k_memsearch8_NF] = {membyte_gen, membyte_1, membyte_2,
+                                                     membyte_sse};
+t_memsearch16 *const memsearch16_f[k_memsearch16_NF] = {memshort_gen, memshort_1, memshort_2,
+                                                        memshort_sse};
+t_memsearch32 *const memsearch32_f[k_memsearch32_NF] = {memint_gen, memint_1, memint_2, memint_sse};
+t_memsearch64 *const memsearch64_f[k_memsearch64_NF] = {memlong_gen};
+t_memsearch8a *const memsearch8a_f[k_memsearch8a_NF] = {memsearch8a_gen, memsearch8a_sse};
+t_memlen8 *const memlen8_f[k_memlen8_NF] = {memlen8_gen};
+t_memlen16 *const memlen16_f[k_memlen16_NF] = {memlen16_gen};
+t_memlen32 *const memlen32_f[k_memlen32_NF] = {memlen32_gen};
+t_memlen64 *const memlen64_f[k_memlen64_NF] = {memlen64_gen};
+t_StrnStr *const StrnStr_f[k_StrnStr_NF] = {strnstr_gen};
+
+t_memsearch8 *memsearch8 = Init_memsearch8;
+t_memsearch16 *memsearch16 = Init_memsearch16;
+t_memsearch32 *memsearch32 = Init_memsearch32;
+t_memsearch64 *memsearch64 = Init_memsearch64;
+t_memsearch8a *memsearch8a = Init_memsearch8a;
+t_memlen8 *memlen8 = Init_memlen8;
+t_memlen16 *memlen16 = Init_memlen16;
+t_memlen32 *memlen32 = Init_memlen32;
+t_memlen64 *memlen64 = Init_memlen64;
+t_StrnStr *StrnStr = Init_StrnStr;
+
+Byte *Init_memsearch8(const Byte *d, Byte v, u32 n) {
+  return select_by_timing<memsearch8, memsearch8_f, bench_array_value<Byte>>(d, v, n);
+}
+Word *Init_memsearch16(const Word *d, Word v, u32 n) {
+  return select_by_timing<memsearch16, memsearch16_f, bench_array_value<Word>>(d, v, n);
+}
+u32 *Init_memsearch32(const u32 *d, u32 v, u32 n) {
+  return select_by_timing<memsearch32, memsearch32_f, bench_array_value<u32>>(d, v, n);
+}
+u64 *Init_memsearch64(const u64 *d, u64 v, u32 n) {
+  return select_by_timing<memsearch64, memsearch64_f, bench_array_value<u64>>(d, v, n);
+}
+u32 Init_memsearch8a(u32 *pos, const Byte *d, Byte v, u32 n) {
+  return select_by_timing<memsearch8a, memsearch8a_f, bench_positions>(pos, d, v, n);
+}
+u32 Init_memlen8(const Byte *s) { return select_first_entry<memlen8, memlen8_f>(s); }
+u32 Init_memlen16(const Word *s) { return select_first_entry<memlen16, memlen16_f>(s); }
+u32 Init_memlen32(const u32 *s) { return select_first_entry<memlen32, memlen32_f>(s); }
+u32 Init_memlen64(const u64 *s) { return select_first_entry<memlen64, memlen64_f>(s); }
+char *Init_StrnStr(const char *hay, const char *needle, u32 n) {
+  return select_first_entry<StrnStr, StrnStr_f>(hay, needle, n);
+}
+
+}  // extern "C"
