@@ -47,6 +47,21 @@ ZEP_API char *zeptool_GetSizeS32(u32 n);
 
 /* ==== numbers, hex and network addresses ==================================== */
 
+/* Cursor readers: cursor points to a text pointer; on success it is moved to
+ * the first character not consumed, on failure it stays where it was. */
+
+/* Skips non-digits, then reads 0..255 ('007' is 7). 0 with the cursor at the
+ * NUL when no digit is left; -1 for a null cursor or text; -2 (cursor
+ * unmoved) for a number above 255. */
+ZEP_API int16_t zeptool_GetNum8(const char **cursor);
+/* Moves the cursor over every character found in set (NUL-terminated); a null
+ * cursor, text or set does nothing. */
+ZEP_API void zeptool_SkipSpc(const char **cursor, const char *set);
+/* Skips blanks and tabs, reads an optional sign and decimal digits. Gives 0
+ * for "0", for no digits (cursor after the blanks and sign) and for a value
+ * above 2147483647 (cursor unmoved); a null cursor or text gives 0. */
+ZEP_API int zeptool_GetNum(const char **cursor);
+
 /* ==== buffers, program identity and system information ====================== */
 
 ZEP_END_DECLS
