@@ -45,6 +45,24 @@ ZEP_API char *zeptool_GetSizeS32(u32 n);
 
 /* ==== Base64 ================================================================ */
 
+/* Standard alphabet with "=" padding, no line breaks; at most 65535 bytes or
+ * characters per call. */
+
+/* Encodes len bytes into out, NUL-terminated, never writing past cap bytes
+ * (cap counts the NUL). Gives the characters written, NUL not counted. Output
+ * that runs out of room ends early, possibly inside a group and unpadded; the
+ * whole encoding (4 * ceil(len / 3) characters) fits when cap exceeds it by 3.
+ * cap 1..3 or len 0 write only the NUL; cap 0 or null out write nothing. */
+ZEP_API u32 zeptool_EncodeB64(const Byte *data, Word len, char *out, Word cap);
+/* Decodes at most len characters of text into at most cap bytes, stopping at
+ * the first character outside the alphabet ("=", NUL, blank). Gives the
+ * complete bytes decoded; no NUL is written and padding is not checked. */
+ZEP_API u32 zeptool_DecodeB64(const char *text, Word len, Byte *out, Word cap);
+/* 0 valid (the empty text too); 1 a character outside the alphabet and "=";
+ * 2 an alphabet character after "="; -1 null. Looks at 65535 characters at
+ * most; neither the length nor the number of "=" is checked. */
+ZEP_API int zeptool_CheckB64(const char *text);
+
 /* ==== numbers, hex and network addresses ==================================== */
 
 /* Cursor readers: cursor points to a text pointer; on success it is moved to
