@@ -128,6 +128,63 @@ ZEP_API char *zeptool_GetTaxIDS(u32 num, const char *letters);
 
 /* ==== buffers, program identity and system information ====================== */
 
+#if defined(__GNUC__)
+#define ZEPTOOL_PRINTF_FORMAT(f, a) __attribute__((format(printf, f, a)))
+#else
+#define ZEPTOOL_PRINTF_FORMAT(f, a)
+#endif
+
+/* Number of scratch-buffer ring slots: a ring text stays valid until this
+ * many further slots have been handed out. */
+enum { k_zeptool_MinTxtB = 8 };
+
+/* Hands out the next ring slot with room for at least *size bytes and stores
+ * its capacity (a multiple of 512) in *size. Null for a null size, a size of
+ * 0, or no memory (the ring is then unchanged). Never free the block. */
+ZEP_API char *zeptool_GetBuf(u32 *size);
+/* printf-formatted text in a ring slot (two slots when longer than 511
+ * characters); the shared empty text when out of memory. */
+ZEP_API char *zeptool_Print(const char *format, ...) ZEPTOOL_PRINTF_FORMAT(1, 2);
+/* n blanks in a ring slot; the shared empty text for 0 or out of memory. */
+ZEP_API char *zeptool_Ident(Byte n);
+/* A copy, in a ring slot, of field k (from 0) of text split at sep. The
+ * shared empty text for a null text, a missing or empty field, a field of
+ * 32768 bytes or more, or out of memory. */
+ZEP_API char *zeptool_GetTokenStr(const char *text, char sep, Word k);
+/* Stores s with its terminator at list + pos in a list buffer of size bytes,
+ * cut to fit. Gives the position after the terminator, or 0 for a null list
+ * or s, a negative pos, or no room for one character and the terminator. */
+ZEP_API int zeptool_AppendStr2StrList(char *list, const char *s, int pos, int size);
+/* Makes the argument strings the program-name area: argv[0] and each later
+ * string lying directly behind the previous one's terminator (at most 65535
+ * bytes). Points argv[1..argc-1] at an empty text; read them before. Gives
+ * the area's length; 0 for argc 0, -1 for a negative argc or a null argv or
+ * argv[0], each changing nothing. */
+ZEP_API int zeptool_PrepareProgName(int argc, char **argv);
+/* Writes name, cut to the area, into the program-name area and clears the
+ * rest; never writes outside the area. Gives the area's length: 0 before
+ * zeptool_PrepareProgName or for a null name (nothing is written then). */
+ZEP_API Word zeptool_SetProgName(const char *name);
+/* Creates every missing directory of path ("a/b" and "a/b/" both make a and
+ * a/b) with mode 0755. path must be writable: it is cut and restored in
+ * place. 0 done; 1 failed, with a message on standard error; -1 null or
+ * empty path. */
+ZEP_API int zeptool_EnforceDir(char *path);
+/* Replaces every "/" of text by a backslash, in place; null is ignored. */
+ZEP_API void zeptool_Slash2BackSlash(char *text);
+/* Exchanges the characters *a and *b; null pointers are ignored. */
+ZEP_API void zeptool_SwapChr(char *a, char *b);
+/* Processors online. */
+ZEP_API long zeptool_GetAvailCPUs(void);
+/* Installed memory in pages of 4096 bytes, whatever the system's page size;
+ * also refreshes the figures zeptool_GetAvailRAM uses. */
+ZEP_API u64 zeptool_GetSysRAM(void);
+/* Free memory, buffers and free swap in 4096-byte pages, as of the last
+ * zeptool_GetSysRAM (which it calls when none has run). */
+ZEP_API u64 zeptool_GetAvailRAM(void);
+/* Seeds random() from /dev/urandom, or from the clock when that fails. */
+ZEP_API void zeptool_Randomize(void);
+
 ZEP_END_DECLS
 
 #endif
