@@ -58,8 +58,8 @@ ZEP_API u32 zeptool_EncodeB64(const Byte *data, Word len, char *out, Word cap);
  * the first character outside the alphabet ("=", NUL, blank). Gives the
  * complete bytes decoded; no NUL is written and padding is not checked. */
 ZEP_API u32 zeptool_DecodeB64(const char *text, Word len, Byte *out, Word cap);
-/* 0 valid (the empty text too); 1 a character outside the alphabet and "=";
- * 2 an alphabet character after "="; -1 null. Looks at 65535 characters at
+/* 0 valid (the empty text too); 1 a character neither in the alphabet nor
+ * "="; 2 an alphabet character after "="; -1 null. Looks at 65535 characters at
  * most; neither the length nor the number of "=" is checked. */
 ZEP_API int zeptool_CheckB64(const char *text);
 
@@ -135,21 +135,23 @@ ZEP_API char *zeptool_GetTaxIDS(u32 num, const char *letters);
 #endif
 
 /* Number of scratch-buffer ring slots: a ring text stays valid until this
- * many further slots have been handed out. */
+ * many further slots have been handed out. The shared empty text that ring
+ * functions give instead of a result is read-only. */
 enum { k_zeptool_MinTxtB = 8 };
 
 /* Hands out the next ring slot with room for at least *size bytes and stores
  * its capacity (a multiple of 512) in *size. Null for a null size, a size of
- * 0, or no memory (the ring is then unchanged). Never free the block. */
+ * 0 or above 4294966784, or no memory (the ring is then unchanged). Never
+ * free the block. */
 ZEP_API char *zeptool_GetBuf(u32 *size);
-/* printf-formatted text in a ring slot (two slots when longer than 511
- * characters); the shared empty text when out of memory. */
+/* printf-formatted text in a ring slot (a second slot when the text outgrows
+ * the first); the shared empty text when out of memory. */
 ZEP_API char *zeptool_Print(const char *format, ...) ZEPTOOL_PRINTF_FORMAT(1, 2);
 /* n blanks in a ring slot; the shared empty text for 0 or out of memory. */
 ZEP_API char *zeptool_Ident(Byte n);
-/* A copy, in a ring slot, of field k (from 0) of text split at sep. The
- * shared empty text for a null text, a missing or empty field, a field of
- * 32768 bytes or more, or out of memory. */
+/* A copy, in a ring slot, of field k (from 0) of text split at sep (sep NUL:
+ * the whole text is field 0). The shared empty text for a null text, a
+ * missing or empty field, a field of 32768 bytes or more, or out of memory. */
 ZEP_API char *zeptool_GetTokenStr(const char *text, char sep, Word k);
 /* Stores s with its terminator at list + pos in a list buffer of size bytes,
  * cut to fit. Gives the position after the terminator, or 0 for a null list
