@@ -121,10 +121,12 @@ typedef char *t_StrnStr(const char *, const char *, uint32_t);
  * ZEPMEM_FAMILY(slot) declares the table slot_f, the slot itself and its
  * selector Init_slot (the slot's initial value; storing it back re-arms the
  * slot, so that its next call selects again). */
-#define ZEPMEM_FAMILY(slot)                                                                      \
-  extern ZEP_API t_##slot *const slot##_f[k_##slot##_NF];                                        \
-  extern ZEP_API t_##slot *slot;                                                                 \
+/* NOLINTBEGIN(bugprone-macro-parentheses): slot is pasted into names. */
+#define ZEPMEM_FAMILY(slot)                               \
+  extern ZEP_API t_##slot *const slot##_f[k_##slot##_NF]; \
+  extern ZEP_API t_##slot *slot;                          \
   ZEP_API t_##slot Init_##slot;
+/* NOLINTEND(bugprone-macro-parentheses) */
 
 /* Fill (timing selectors). */
 ZEPMEM_FAMILY(memset8)  /* memset8_gen, _1 (rep stos), _2 (asm loop), _sse */

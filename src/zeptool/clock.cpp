@@ -12,7 +12,10 @@ char kt_s[16];  // shared by zeptool_GetTs and zeptool_GetuTs
 
 template <size_t N, typename... A>
 char *format(char (&buf)[N], const char *fmt, A... args) {
-  snprintf(buf, N, fmt, static_cast<unsigned>(args)...);
+  if constexpr (sizeof...(A) == 0)
+    snprintf(buf, N, "%s", fmt);  // a fixed text is never read as a format
+  else
+    snprintf(buf, N, fmt, static_cast<unsigned>(args)...);
   return buf;
 }
 
@@ -75,7 +78,8 @@ u64 zeptool_GetuT(void) {
 char *zeptool_GetTs(u32 secs) {
   const u32 s = secs % 60, m = (secs / 60) % 60;
   if (secs < 60) return format(kt_s, "%us", secs);
-  if (secs < 3600) return s ? format(kt_s, "%um%02us", secs / 60, s) : format(kt_s, "%um", secs / 60);
+  if (secs < 3600)
+    return s ? format(kt_s, "%um%02us", secs / 60, s) : format(kt_s, "%um", secs / 60);
   if (secs < 86400) {
     const u32 h = secs / 3600;
     if (s) return format(kt_s, "%uh%02um%02us", h, m, s);
