@@ -55,4 +55,22 @@ T *range_gen(const T *p, T lo, T hi, u32 n) {
 
 // ---- checksum --------------------------------------------------------------
 
+// Adds n 32-bit words from p to s, wrapping. Each word is copied out rather
+// than dereferenced, so a data address that is not a multiple of 4 is read
+// as well, and never beyond the n words.
+inline u32 add_words(const void *p, u32 n, u32 s) {
+  const Byte *b = static_cast<const Byte *>(p);
+  for (const Byte *const end = b + u64{n} * 4; b != end; b += 4) {
+    u32 w;
+    __builtin_memcpy(&w, b, sizeof w);
+    s += w;
+  }
+  return s;
+}
+
+inline u32 checksum_gen(const void *p, u32 n, u32 s) {
+  if (n == 0 || p == nullptr) return 0;
+  return add_words(p, n, s);
+}
+
 }  // namespace zep::detail
