@@ -34,6 +34,29 @@ ZEP_API char *zeptool_GetSizeS64(u64 n);
 ZEP_API char *zeptool_GetSizeS32(u32 n);
 
 /* ==== calendar arithmetic and packed dates =============================== */
+/* Packed 16-bit date: days since 1900-01-01 (0) up to 2079-06-06 (65535).
+ * Packed 16-bit time: h * 1800 + m * 30 + s / 2. Packed 32-bit time:
+ * h * 36000000 + m * 600000 + s * 10000 + ten-thousandths. Value kind 2 picks
+ * the 16-bit packed form, kind 5 the time_t (32-bit) form. Gregorian calendar. */
+
+/* Days in month (1..12) of year, leap years counted; 0 for any other month. */
+ZEP_API Byte zeptool_GetMonthDays(Byte month, Word year);
+/* Week day (0 = Sunday .. 6) of a date from 1700 on; -1 for a month outside
+ * 1..12, day 0 or above 31, or a year below 1700 (day not checked against the month). */
+ZEP_API int8_t zeptool_GetWeekDay(Byte day, Byte month, Word year);
+/* Given that day of month/year falls on week day wd (0..6, any numbering), the
+ * week day of the 1st plus 1 (1..7), and in *rows (if not null) the week rows
+ * the month fills; 0 for an impossible date or wd above 6. */
+ZEP_API Byte zeptool_GetFirstMonthDayWeekDay(Byte month, Word year, Byte day, Byte wd, Byte *rows);
+/* Decodes packed date v into day, month and year (all three pointers non-null); gives 0. */
+ZEP_API int zeptool_GetDate16bComp(Word v, Word *day, Word *month, Word *year);
+/* Local midnight (DST taken as off) of packed date v into *t: 0; v = 0 stores 0
+ * and gives 1; -1 for a null t; -2 (storing -1) when mktime fails. */
+ZEP_API int zeptool_GetDate16b2uDT(Word v, time_t *t);
+/* Kind 2: the days since 1900-01-01 (1900..2127; above 65535 after 2079-06-06);
+ * kind 5: the time_t of local midnight (1970 on, -1 when mktime fails);
+ * 0 for an impossible date, a year out of range or another kind. */
+ZEP_API int64_t zeptool_ComposeDate(Byte kind, Byte day, Byte month, Word year);
 
 /* ==== date and time texts ================================================= */
 
