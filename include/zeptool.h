@@ -62,6 +62,17 @@ ZEP_API int64_t zeptool_ComposeDate(Byte kind, Byte day, Byte month, Word year);
 
 /* ==== RFC 1123 dates ======================================================= */
 
+/* *t as "Sun, 06 Nov 1994 08:49:37 GMT" in a static buffer; null (buffer kept)
+ * for a null t, a time gmtime_r cannot break down or a year outside 0..9999. */
+ZEP_API char *zeptool_GetRFC1123Date(const time_t *t);
+/* Reads the fixed-width form (fields by position; separators and zone name
+ * not checked) into *t: 0; -1 for a null argument, storing nothing; 1 to 7
+ * (storing 0) for the first bad or missing field: week day, day (above 31),
+ * month, year (outside 1900..2037), hour (above 23), minute (above 59),
+ * second (above 60), a number position without a digit counting as bad;
+ * -2 (storing -1) when mktime fails. */
+ZEP_API int zeptool_GetFromRFC1123Date(const char *text, time_t *t);
+
 /* ==== UTF-8 text =========================================================== */
 
 /* ==== single-byte code pages ================================================ */
