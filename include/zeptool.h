@@ -79,7 +79,86 @@ ZEP_API int zeptool_GetFromRFC1123Date(const char *text, time_t *t);
 
 /* ==== Base64 ================================================================ */
 
+/* Standard alphabet with "=" padding, no line breaks; at most 65535 bytes or
+ * characters per call. */
+
+/* Encodes len bytes into out, NUL-terminated, never writing past cap bytes
+ * (cap counts the NUL). Gives the characters written, NUL not counted. Output
+ * that runs out of room ends early, possibly inside a group and unpadded; the
+ * whole encoding (4 * ceil(len / 3) characters) fits when cap exceeds it by 3.
+ * cap 1..3 or len 0 write only the NUL; cap 0 or null out write nothing. */
+ZEP_API u32 zeptool_EncodeB64(const Byte *data, Word len, char *out, Word cap);
+/* Decodes at most len characters of text into at most cap bytes, stopping at
+ * the first character outside the alphabet ("=", NUL, blank). Gives the
+ * complete bytes decoded; no NUL is written and padding is not checked. */
+ZEP_API u32 zeptool_DecodeB64(const char *text, Word len, Byte *out, Word cap);
+/* 0 valid (the empty text too); 1 a character outside the alphabet and "=";
+ * 2 an alphabet character after "="; -1 null. Looks at 65535 characters at
+ * most; neither the length nor the number of "=" is checked. */
+ZEP_API int zeptool_CheckB64(const char *text);
+
 /* ==== numbers, hex and network addresses ==================================== */
+
+/* Cursor readers: cursor points to a text pointer; on success it is moved to
+ * the first character not consumed, on failure it stays where it was. */
+
+/* Skips non-digits, then reads 0..255 ('007' is 7). 0 with the cursor at the
+ * NUL when no digit is left; -1 for a null cursor or text; -2 (cursor
+ * unmoved) for a number above 255. */
+ZEP_API int16_t zeptool_GetNum8(const char **cursor);
+/* Moves the cursor over every character found in set (NUL-terminated); a null
+ * cursor, text or set does nothing. */
+ZEP_API void zeptool_SkipSpc(const char **cursor, const char *set);
+/* Skips blanks and tabs, reads an optional sign and decimal digits. Gives 0
+ * for "0", for no digits (cursor after the blanks and sign) and for a value
+ * above 2147483647 (cursor unmoved); a null cursor or text gives 0. */
+ZEP_API int zeptool_GetNum(const char **cursor);
+
+/* Two upper-case hex digits of b, in a static 3-byte buffer. */
+ZEP_API char *zeptool_GetHex(Byte b);
+/* Value 0..15 of a hex digit of either case; -1 for any other character. */
+ZEP_API int16_t zeptool_GetHexDigit(char c);
+/* Value of the one or two hex digits at p (later characters are ignored);
+ * -1 for null, empty or a non-hex character. */
+ZEP_API int zeptool_GetHexByte(const char *p);
+/* 1 when the host stores the most significant byte first, else 0. */
+ZEP_API Byte zeptool_BigEndian(void);
+/* n in network byte order (its bytes swapped on a little-endian host). */
+ZEP_API Word zeptool_htons(Word n);
+/* n in host byte order. */
+#define zeptool_ntohs(n) zeptool_htons(n)
+
+/* IPv4 addresses are u32 values as they lie in memory: the first number of
+ * the dotted text is the lowest byte. Ports are Words in network order. */
+
+/* Strict dotted address: four parts of 0..255 separated by "." (an empty part
+ * counts 0); what follows the fourth is ignored. 0 on any error, so "0.0.0.0"
+ * and an error look alike. */
+ZEP_API u32 zeptool_ReadIP(const char *s);
+/* Lenient address with an optional ":port": four numbers of 0..255, anything
+ * between them, missing ones 0 ("10.1" is 10.1.0.0). Stores *addr, and *port
+ * when port is not null (0 without a positive port; the low 16 bits of a
+ * larger one). 0 on success; -1 for null s or addr or a number above 255, with
+ * nothing stored. */
+ZEP_API int zeptool_inet_aton(const char *s, u32 *addr, Word *port);
+/* "a.b.c.d" in a static 16-byte buffer. */
+ZEP_API char *zeptool_GetIP(u32 addr);
+/* "a.b.c.d:port" in a static 24-byte buffer; port in network byte order. */
+ZEP_API char *zeptool_GetIPp(u32 addr, Word port);
+/* Six hex digits RRGGBB as red + green * 256 + blue * 65536; 0 for a text of
+ * three characters (not read); -1 for null, another length or a non-hex
+ * digit ("#" is not accepted). */
+ZEP_API int zeptool_GetHexRGB(const char *s);
+/* Tax identifier: separators " \t-./", an optional letter, digits (with "."
+ * and "," ignored, wrapping modulo 2^32), an optional letter. Stores *num and
+ * letters[0] (prefix) and letters[1] (suffix), upper-cased ASCII or 0 when
+ * absent. 0 on success; -1 for null arguments, an empty text or no digit,
+ * with nothing stored. */
+ZEP_API int zeptool_GetTaxID(const char *s, u32 *num, char *letters);
+/* Prefix, number and suffix without separators ("X123Z") in a static 13-byte
+ * buffer; letters of 0 are left out. The empty text for null letters or for
+ * num 0 without letters. */
+ZEP_API char *zeptool_GetTaxIDS(u32 num, const char *letters);
 
 /* ==== buffers, program identity and system information ====================== */
 
