@@ -59,6 +59,30 @@ ZEP_API int zeptool_GetDate16b2uDT(Word v, time_t *t);
 ZEP_API int64_t zeptool_ComposeDate(Byte kind, Byte day, Byte month, Word year);
 
 /* ==== date and time texts ================================================= */
+/* Time styles: 1 hh:mm, 2 hh:mm:ss, 3 hh:mm:ss.ffff, 4 hhmmss, 5 h:mm:ss and
+ * 6 m:ss of the whole value taken as seconds. Date styles: 1 m/d/yyyy,
+ * 2 d/m/yyyy, 3 yyyy/m/d, 4 yyyymmdd; 9, 10, 11 as 1, 2, 3 with two year
+ * digits. A value of 0 prints the style's placeholder of dashes. */
+
+/* 32-bit packed time t in time style 1..6; other styles give "". */
+ZEP_API char *zeptool_GetTime32b(u32 t, Byte style);
+/* 16-bit packed time v in time style 1..6 (style 3 shows .0000); other styles give "". */
+ZEP_API char *zeptool_GetTime16b(Word v, Byte style);
+/* Packed date v in date style 1..4 or 9..11 (other styles give ""); v = 0
+ * gives the placeholder of styles 1..4, else "--/--/--" (style 0: ""). */
+ZEP_API char *zeptool_GetDate16b(Word v, Byte style);
+/* Local date and time of *t: date style (plus 0x10 for no separator), then a
+ * blank ("-" when both styles are 4), then time style 1 h:mm, 2 h:mm:ss or
+ * 4 hhmmss; *t <= 0 or a failed conversion prints placeholders; a null t or
+ * both styles 0 give "". */
+ZEP_API char *zeptool_GetuDateTime(const time_t *t, Byte dstyle, Byte tstyle);
+/* Parses "m:s" or "h:m:s", each optionally with ".f" or ",f" (ten-thousandths),
+ * into a packed time of kind 2 or 5; 0 when refused (also midnight). */
+ZEP_API u32 zeptool_GetTimeV(const char *text, Byte kind);
+/* Parses three numbers with one separator into zeptool_ComposeDate(kind, ...);
+ * order 1 m/d/y, 2 d/m/y, 3 y/m/d, 0 decides by the values (refusing
+ * ambiguous texts and years below 100); 0 when refused. */
+ZEP_API int64_t zeptool_GetDateV(const char *text, Byte kind, Byte order);
 
 /* ==== RFC 1123 dates ======================================================= */
 
