@@ -72,8 +72,9 @@ ZEP_API void zeptool_UTF8ToLower(char *dst, const char *src, Word size);
  * bytes dropped after the last one and a 0. Nothing is written for null or size <= 1. */
 ZEP_API void zeptool_CleanUTF8ToLower(char *dst, const char *src, Word *steps, Word size);
 /* Whether the cleaned pattern occurs in the cleaned text (blind to case, the folded accents
- * and all but letters and digits): 0 found, 1 not, -1 for a null or empty argument or texts
- * whose lengths together exceed 65022 bytes, -32 when the search buffer cannot grow. */
+ * and all but letters and digits): 0 found, 1 not (always when the pattern has more bytes),
+ * -1 for a null or empty argument or texts whose lengths together exceed 65022 bytes, -32
+ * when the search buffer cannot grow. */
 ZEP_API int zeptool_UTF8strstr(const char *text, const char *pattern);
 /* Byte-wise tolower copy of src into dst (size bytes, NUL included; 0 writes nothing). */
 ZEP_API void ToLower(char *dst, const char *src, Word size);
