@@ -219,7 +219,7 @@ int64_t zeptool_GetDateV(const char *text, Byte kind, Byte order) {
       if (n1 >= 100)
         year = n1, month = n2, day = n3;
       else if (n3 <= 99)
-        return 0;  // the year must have at least three digits
+        return 0;  // NOLINT(bugprone-branch-clone): the year needs three digits
       else if (n1 > 12)
         day = n1, month = n2, year = n3;
       else if (n2 > 12)

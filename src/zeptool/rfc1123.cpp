@@ -46,7 +46,7 @@ constexpr size_t k_text_len = 25;  // up to the last digit of the seconds
 int read_field(const Field &f, const char *p) {
   if (f.names) {
     for (int i = 0; i < f.name_count; ++i)
-      if (strncasecmp(p, f.names + 3 * i, 3) == 0) return i;
+      if (strncasecmp(p, f.names + 3 * static_cast<size_t>(i), 3) == 0) return i;
     return -1;
   }
   int v = 0;
@@ -76,9 +76,9 @@ char *zeptool_GetRFC1123Date(const time_t *t) {
   if (!t || !gmtime_r(t, &tm)) return nullptr;
   const long long year = tm.tm_year + 1900ll;
   if (year < 0 || year > 9999) return nullptr;  // four digits cannot hold it
-  memcpy(s, wkday + 3 * tm.tm_wday, 3);
+  memcpy(s, wkday + 3 * static_cast<size_t>(tm.tm_wday), 3);
   put2(s + 5, static_cast<unsigned>(tm.tm_mday));
-  memcpy(s + 8, month + 3 * tm.tm_mon, 3);
+  memcpy(s + 8, month + 3 * static_cast<size_t>(tm.tm_mon), 3);
   put2(s + 12, static_cast<unsigned>(year / 100));
   put2(s + 14, static_cast<unsigned>(year % 100));
   put2(s + 17, static_cast<unsigned>(tm.tm_hour));
