@@ -12,6 +12,7 @@
 
 #include "capture.h"
 #include "zepmem.h"
+#include "zeptool.h"
 
 namespace {
 using zep::test::capture_report;
