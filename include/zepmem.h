@@ -30,34 +30,40 @@ typedef void t_memset8(uint8_t *, uint8_t, uint32_t);
 typedef void t_memset16(uint16_t *, uint16_t, uint32_t);
 typedef void t_memset32(uint32_t *, uint32_t, uint32_t);
 typedef void t_memset64(uint64_t *, uint64_t, uint32_t);
-/* Value search: (data, value, count) -> first element equal to value. */
+/* Value search: (data, value, count) -> first element equal to value; null
+ * for none or count 0 (data is then not read; it is never tested for null). */
 typedef uint8_t *t_memsearch8(const uint8_t *, uint8_t, uint32_t);
 typedef uint16_t *t_memsearch16(const uint16_t *, uint16_t, uint32_t);
 typedef uint32_t *t_memsearch32(const uint32_t *, uint32_t, uint32_t);
 typedef uint64_t *t_memsearch64(const uint64_t *, uint64_t, uint32_t);
-/* Unsigned range search: (data, lo, hi, count) -> first lo <= x <= hi. */
+/* Unsigned range search: (data, lo, hi, count) -> first lo <= x <= hi; null
+ * for none, count 0 or lo > hi. */
 typedef uint8_t *t_memsearch8r(const uint8_t *, uint8_t, uint8_t, uint32_t);
 typedef uint16_t *t_memsearch16r(const uint16_t *, uint16_t, uint16_t, uint32_t);
 typedef uint32_t *t_memsearch32r(const uint32_t *, uint32_t, uint32_t, uint32_t);
 typedef uint64_t *t_memsearch64r(const uint64_t *, uint64_t, uint64_t, uint32_t);
-/* Signed range search: (data, lo, hi, count) -> first lo <= x <= hi. */
+/* Signed range search: the same, lo <= x <= hi compared signed. */
 typedef int8_t *t_memsearch8ri(const int8_t *, int8_t, int8_t, uint32_t);
 typedef int16_t *t_memsearch16ri(const int16_t *, int16_t, int16_t, uint32_t);
 typedef int32_t *t_memsearch32ri(const int32_t *, int32_t, int32_t, uint32_t);
 typedef int64_t *t_memsearch64ri(const int64_t *, int64_t, int64_t, uint32_t);
 /* Bit-field search: (data, value, offset, width, count) -> first element whose
- * field of width bits at bit offset equals the low width bits of value. */
+ * field of width bits at bit offset (0 = least significant) equals the low
+ * width bits of value. Every bit-field kind gives null for null data, count 0
+ * or an invalid field (width 0, or offset + width above the element's bits). */
 typedef uint8_t *t_bitmapsearch8(const uint8_t *, uint8_t, uint8_t, uint8_t, uint32_t);
 typedef uint16_t *t_bitmapsearch16(const uint16_t *, uint16_t, uint8_t, uint8_t, uint32_t);
 typedef uint32_t *t_bitmapsearch32(const uint32_t *, uint32_t, uint8_t, uint8_t, uint32_t);
 typedef uint64_t *t_bitmapsearch64(const uint64_t *, uint64_t, uint8_t, uint8_t, uint32_t);
 /* `s` kind: (data, value, offset, width, count) -> first element equal as a
- * whole to the field cut out of value. */
+ * whole to the field cut out of value, found by the value-search slot of the
+ * same width (null when that slot's first selection runs out of memory). */
 typedef t_bitmapsearch8 t_bitmapsearch8s;
 typedef t_bitmapsearch16 t_bitmapsearch16s;
 typedef t_bitmapsearch32 t_bitmapsearch32s;
 typedef t_bitmapsearch64 t_bitmapsearch64s;
-/* Bit-field range search: (data, lo, hi, offset, width, count), unsigned. */
+/* Bit-field range search: (data, lo, hi, offset, width, count) -> first element
+ * whose field f has lo' <= f <= hi' (the low width bits of lo and hi, unsigned). */
 typedef uint8_t *t_bitmapsearch8r(const uint8_t *, uint8_t, uint8_t, uint8_t, uint8_t, uint32_t);
 typedef uint16_t *t_bitmapsearch16r(const uint16_t *, uint16_t, uint16_t, uint8_t, uint8_t,
                                     uint32_t);
@@ -68,9 +74,12 @@ typedef uint64_t *t_bitmapsearch64r(const uint64_t *, uint64_t, uint64_t, uint8_
 /* Word checksum: (data, count of 32-bit words, start) -> wrap-around sum;
  * 0 when count is 0 or data is null. */
 typedef uint32_t t_ChkSum32(const void *, uint32_t, uint32_t);
-/* All positions of a byte: (positions, data, value, count) -> matches written. */
+/* All positions of a byte: (positions, data, value, count) writes the index of
+ * every element equal to value, ascending, to positions (room for count
+ * entries always suffices) and gives how many; 0 for count 0 or a null pointer. */
 typedef uint32_t t_memsearch8a(uint32_t *, const uint8_t *, uint8_t, uint32_t);
-/* Lengths: elements before the first 0 element (which must exist). */
+/* Lengths: elements before the first 0 element, which must exist (there is no
+ * bound); the pointer is not tested for null. */
 typedef uint32_t t_memlen8(const uint8_t *);
 typedef uint32_t t_memlen16(const uint16_t *);
 typedef uint32_t t_memlen32(const uint32_t *);
@@ -79,10 +88,13 @@ typedef uint32_t t_memlen64(const uint64_t *);
  * wholly within the first n bytes of haystack, which are plain data (a zero
  * byte does not end them) and the only bytes of it read. An empty needle
  * matches at the haystack's start when n is at least 1; n 0 or a null
- * argument gives null. */
+ * argument gives null, as does a first selection of the memsearch8 slot it
+ * scans with that runs out of memory. */
 typedef char *t_StrnStr(const char *, const char *, uint32_t);
 
-/* ---- table sizes --------------------------------------------------------- */
+/* ---- table sizes ---------------------------------------------------------
+ * k_<slot>_NF is the number of entries of <slot>_f: indexes 0 .. k_<slot>_NF - 1
+ * are valid and none of them is null. */
 #define k_dmMax_NF 4 /* the largest table */
 #define k_memset8_NF 4
 #define k_memset16_NF 3
@@ -121,9 +133,11 @@ typedef char *t_StrnStr(const char *, const char *, uint32_t);
 #define k_ChkSum32_NF 3
 
 /* ---- families -------------------------------------------------------------
- * ZEPMEM_FAMILY(slot) declares the table slot_f, the slot itself and its
- * selector Init_slot (the slot's initial value; storing it back re-arms the
- * slot, so that its next call selects again). */
+ * ZEPMEM_FAMILY(slot) declares the table slot_f (constant; calling an entry
+ * selects and caches nothing), the slot itself (call the primitive through
+ * it; written once by its selector, without locks) and the selector Init_slot
+ * (the slot's initial value; storing it back re-arms the slot, so that its
+ * next call selects again; never call it yourself). */
 /* NOLINTBEGIN(bugprone-macro-parentheses): slot is pasted into names. */
 #define ZEPMEM_FAMILY(slot)                               \
   extern ZEP_API t_##slot *const slot##_f[k_##slot##_NF]; \

@@ -51,6 +51,7 @@ typedef uint64_t u64;  /* unsigned 64-bit */
 #define ZEP_API
 #endif
 
+/* Open and close a block of declarations with C linkage in C++. */
 #ifdef __cplusplus
 #define ZEP_BEGIN_DECLS extern "C" {
 #define ZEP_END_DECLS }
