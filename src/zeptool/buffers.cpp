@@ -1,0 +1,141 @@
+// buffers.cpp: the ring of growable scratch buffers and the texts made in it
+// (formatted text, indentation, one field of a separated text), packed string
+// lists and two small in-place character operations.
+//
+// Choices beyond the plain contract:
+// - a request whose rounding to 512 bytes would wrap the 32-bit capacity
+//   gives null rather than a block of the wrapped size;
+// - a field of 32768 bytes or more, which the field's 16-bit length cannot
+//   hold, gives the empty text rather than a wrong copy;
+// - with the separator NUL the whole text is field 0 and there is no other
+//   field, instead of a search past the terminator.
+#include <stdarg.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "empty_text.hpp"
+#include "zeptool.h"
+
+namespace zep::detail {
+const char k_empty_text[1] = {0};
+}  // namespace zep::detail
+
+namespace {
+using zep::detail::empty_text;
+
+// Allocated zero-filled on the first request and kept for the process's life;
+// the layout (counter, pointers, capacities) makes it 104 bytes.
+struct Ring {
+  Byte next;
+  char *buf[k_zeptool_MinTxtB];
+  u32 cap[k_zeptool_MinTxtB];
+};
+static_assert(sizeof(Ring) == 104);
+
+Ring *p_buf = nullptr;
+
+constexpr u32 k_slot_step = 512;
+constexpr Word k_max_field = 32767;
+
+// A slot holding a copy of the n bytes at s and a terminator, or the empty
+// text when no slot can be had.
+char *copy_to_slot(const char *s, u32 n) {
+  u32 size = n + 1;
+  char *buf = zeptool_GetBuf(&size);
+  if (!buf) return empty_text();
+  memcpy(buf, s, n);
+  buf[n] = 0;
+  return buf;
+}
+
+}  // namespace
+
+extern "C" {
+
+char *zeptool_GetBuf(u32 *size) {
+  if (!size || *size == 0 || *size > 0xFFFFFFFFu - (k_slot_step - 1)) return nullptr;
+  if (!p_buf) {
+    p_buf = static_cast<Ring *>(calloc(1, sizeof(Ring)));
+    if (!p_buf) return nullptr;  // the next request tries again
+  }
+  const Byte slot = p_buf->next;
+  if (p_buf->cap[slot] < *size) {
+    const u32 grown = (*size + (k_slot_step - 1)) & ~(k_slot_step - 1);
+    char *buf = static_cast<char *>(realloc(p_buf->buf[slot], grown));
+    if (!buf) return nullptr;  // slot and counter stay as they were
+    p_buf->buf[slot] = buf;
+    p_buf->cap[slot] = grown;
+  }
+  *size = p_buf->cap[slot];
+  p_buf->next = Byte((slot + 1) % k_zeptool_MinTxtB);
+  return p_buf->buf[slot];
+}
+
+char *zeptool_Print(const char *format, ...) {
+  if (!format) return empty_text();
+  u32 size = k_slot_step;
+  char *buf = zeptool_GetBuf(&size);
+  if (!buf) return empty_text();
+  va_list args;
+  va_start(args, format);
+  va_list again;
+  va_copy(again, args);
+  const int n = vsnprintf(buf, size, format, args);
+  va_end(args);
+  if (n >= 0 && u32(n) >= size) {
+    // Too long for the first slot: the next one is sized for the exact text.
+    u32 need = u32(n) + 1;
+    buf = zeptool_GetBuf(&need);
+    if (buf) vsnprintf(buf, need, format, again);
+  }
+  va_end(again);
+  return n < 0 || !buf ? empty_text() : buf;
+}
+
+char *zeptool_Ident(Byte n) {
+  if (n == 0) return empty_text();
+  u32 size = u32(n) + 1;
+  char *buf = zeptool_GetBuf(&size);
+  if (!buf) return empty_text();
+  memset(buf, ' ', n);
+  buf[n] = 0;
+  return buf;
+}
+
+char *zeptool_GetTokenStr(const char *text, char sep, Word k) {
+  if (!text) return empty_text();
+  for (; k > 0; --k) {
+    text = sep ? strchr(text, sep) : nullptr;
+    if (!text) return empty_text();
+    ++text;
+  }
+  const char *end = strchr(text, sep);  // with the separator NUL: the terminator
+  const size_t n = end ? size_t(end - text) : strlen(text);
+  if (n == 0 || n > k_max_field) return empty_text();
+  return copy_to_slot(text, u32(n));
+}
+
+int zeptool_AppendStr2StrList(char *list, const char *s, int pos, int size) {
+  if (!list || !s || pos < 0 || size <= 0 || size - 1 <= pos) return 0;
+  // The string and its terminator end at the buffer's last byte at the latest.
+  const size_t n = strnlen(s, size_t(size - pos - 1));
+  memcpy(list + pos, s, n);
+  list[pos + n] = 0;
+  return pos + int(n) + 1;
+}
+
+void zeptool_Slash2BackSlash(char *text) {
+  if (!text) return;
+  for (; *text; ++text)
+    if (*text == '/') *text = '\\';
+}
+
+void zeptool_SwapChr(char *a, char *b) {
+  if (!a || !b || *a == *b) return;
+  const char c = *a;
+  *a = *b;
+  *b = c;
+}
+
+}  // extern "C"

@@ -1,0 +1,160 @@
+// The scratch-buffer ring and the texts made in it, packed string lists and
+// the two character operations.
+#include <gtest/gtest.h>
+#include <string.h>
+
+#include <set>
+#include <string>
+
+#include "zeptool.h"
+
+namespace {
+
+TEST(Ring, EightSlotsThenTheFirstAgain) {
+  char *slots[k_zeptool_MinTxtB + 1];
+  for (char *&s : slots) {
+    u32 size = 1;
+    s = zeptool_GetBuf(&size);
+    ASSERT_NE(nullptr, s);
+    EXPECT_GE(size, 512u);
+    EXPECT_EQ(0u, size % 512);
+    s[0] = 'x';
+    s[size - 1] = 'y';  // the whole capacity is usable
+  }
+  EXPECT_EQ(size_t(k_zeptool_MinTxtB), std::set<char *>(slots, slots + 8).size());
+  EXPECT_EQ(slots[0], slots[8]);
+}
+
+TEST(Ring, GrowsToMultiplesOf512AndKeepsGrowth) {
+  const struct { u32 want, cap; } cases[] = {{513, 1024}, {1024, 1024}, {1025, 1536}, {5000, 5120}};
+  for (const auto &c : cases) {
+    u32 size = c.want;
+    char *buf = zeptool_GetBuf(&size);
+    ASSERT_NE(nullptr, buf);
+    EXPECT_EQ(c.cap, size) << c.want;
+    memset(buf, 'z', size);
+  }
+  // Once every slot has grown, a small request hands out the large capacity.
+  for (int i = 0; i < k_zeptool_MinTxtB; ++i) {
+    u32 size = 9000;
+    ASSERT_NE(nullptr, zeptool_GetBuf(&size));
+  }
+  u32 size = 1;
+  ASSERT_NE(nullptr, zeptool_GetBuf(&size));
+  EXPECT_GE(size, 9000u);
+}
+
+TEST(Ring, RefusesEmptyAndWrappingRequests) {
+  u32 zero = 0, huge = 0xFFFFFFFFu;
+  EXPECT_EQ(nullptr, zeptool_GetBuf(nullptr));
+  EXPECT_EQ(nullptr, zeptool_GetBuf(&zero));
+  EXPECT_EQ(nullptr, zeptool_GetBuf(&huge));
+  EXPECT_EQ(0xFFFFFFFFu, huge);
+}
+
+// Hands out the next eight slots and tells at which of them (1..8) the
+// buffers a and b come round again (0: never).
+void find_in_next_eight(const char *a, const char *b, int &at_a, int &at_b) {
+  at_a = at_b = 0;
+  for (int j = 1; j <= k_zeptool_MinTxtB; ++j) {
+    u32 size = 1;
+    const char *s = zeptool_GetBuf(&size);
+    if (s == a) at_a = j;
+    if (s == b) at_b = j;
+  }
+}
+
+TEST(RingTexts, Print) {
+  EXPECT_STREQ("7 items: ab", zeptool_Print("%d items: %s", 7, "ab"));
+  EXPECT_STREQ("", zeptool_Print("%s", ""));
+  // A text that fits the first slot takes one slot; a longer one is made
+  // again, whole, in the following slot. Slots grow, so each text here is
+  // longer than any slot so far.
+  const struct {
+    size_t len;
+    int slots;
+  } cases[] = {{5, 1}, {511, 1}, {100000, 2}, {200000, 2}};
+  for (const auto &c : cases) {
+    const std::string text(c.len, 'q');
+    u32 size = 1;
+    const char *before = zeptool_GetBuf(&size);
+    const char *got = zeptool_Print("%s", text.c_str());
+    EXPECT_EQ(text, got) << c.len;
+    int at_before, at_got;
+    find_in_next_eight(before, got, at_before, at_got);
+    EXPECT_EQ(k_zeptool_MinTxtB, at_got) << c.len;
+    EXPECT_EQ(k_zeptool_MinTxtB - c.slots, at_before) << c.len;
+  }
+}
+
+TEST(RingTexts, PrintedTextsSurviveSevenMoreSlots) {
+  const char *first = zeptool_Print("first %d", 1);
+  for (int i = 0; i < k_zeptool_MinTxtB - 1; ++i) zeptool_Print("other %d", i);
+  EXPECT_STREQ("first 1", first);
+}
+
+TEST(RingTexts, Ident) {
+  EXPECT_STREQ("", zeptool_Ident(0));
+  EXPECT_STREQ("   ", zeptool_Ident(3));
+  EXPECT_EQ(std::string(255, ' '), zeptool_Ident(255));
+}
+
+TEST(RingTexts, GetTokenStr) {
+  const struct {
+    const char *text;
+    char sep;
+    Word k;
+    const char *field;
+  } cases[] = {
+      {"a,b,,d", ',', 0, "a"}, {"a,b,,d", ',', 1, "b"}, {"a,b,,d", ',', 2, ""},
+      {"a,b,,d", ',', 3, "d"}, {"a,b,,d", ',', 4, ""},  {"a,b,,d,", ',', 4, ""},
+      {"", ',', 0, ""},        {",x", ',', 0, ""},      {",x", ',', 1, "x"},
+      {"abc", ',', 0, "abc"},  {"abc", ',', 1, ""},     {"k=v", '=', 1, "v"},
+      {"a,b", 0, 0, "a,b"},    {"a,b", 0, 1, ""},
+  };
+  for (const auto &c : cases)
+    EXPECT_STREQ(c.field, zeptool_GetTokenStr(c.text, c.sep, c.k)) << c.text << " " << c.k;
+  EXPECT_STREQ("", zeptool_GetTokenStr(nullptr, ',', 0));
+}
+
+TEST(RingTexts, GetTokenStrFieldLengthLimit) {
+  const std::string longest(32767, 'f'), too_long(32768, 'g');
+  EXPECT_EQ(longest, zeptool_GetTokenStr(("x," + longest + ",y").c_str(), ',', 1));
+  EXPECT_STREQ("", zeptool_GetTokenStr(("x," + too_long + ",y").c_str(), ',', 1));
+  EXPECT_STREQ("", zeptool_GetTokenStr(too_long.c_str(), ',', 0));
+  EXPECT_STREQ("y", zeptool_GetTokenStr(("x," + too_long + ",y").c_str(), ',', 2));
+}
+
+TEST(StrList, AppendsCutsAndRefuses) {
+  char list[10 + 1];
+  memset(list, '#', sizeof list);
+  EXPECT_EQ(4, zeptool_AppendStr2StrList(list, "abc", 0, 10));
+  EXPECT_EQ(10, zeptool_AppendStr2StrList(list, "defghi", 4, 10));
+  EXPECT_EQ(0, memcmp("abc\0defgh\0#", list, 11));
+  EXPECT_EQ(0, zeptool_AppendStr2StrList(list, "x", 9, 10));
+  EXPECT_EQ(0, zeptool_AppendStr2StrList(list, "x", 10, 10));
+  EXPECT_EQ(0, zeptool_AppendStr2StrList(list, "x", -1, 10));
+  EXPECT_EQ(0, zeptool_AppendStr2StrList(list, "x", 0, 0));
+  EXPECT_EQ(0, zeptool_AppendStr2StrList(list, "x", 2147483647, 10));
+  EXPECT_EQ(0, zeptool_AppendStr2StrList(nullptr, "x", 0, 10));
+  EXPECT_EQ(0, zeptool_AppendStr2StrList(list, nullptr, 0, 10));
+  EXPECT_EQ(9, zeptool_AppendStr2StrList(list, "", 8, 10));
+  EXPECT_EQ(0, memcmp("abc\0defg\0\0#", list, 11));
+}
+
+TEST(Characters, SlashesAndSwaps) {
+  char path[] = "/a/b\\c/";
+  zeptool_Slash2BackSlash(path);
+  EXPECT_STREQ("\\a\\b\\c\\", path);
+  zeptool_Slash2BackSlash(nullptr);
+  char a = 'x', b = 'y';
+  zeptool_SwapChr(&a, &b);
+  EXPECT_EQ('y', a);
+  EXPECT_EQ('x', b);
+  zeptool_SwapChr(&a, &a);
+  EXPECT_EQ('y', a);
+  zeptool_SwapChr(&a, nullptr);
+  EXPECT_EQ('y', a);
+}
+
+}  // namespace

@@ -1,0 +1,197 @@
+// The program-name area, directory paths, processor and memory figures and
+// seeding.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <sys/sysinfo.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "support/guarded.h"
+#include "zeptool.h"
+
+namespace {
+using zep::test::GuardedPages;
+
+// Argument strings live as long as the process: the library keeps pointing
+// into the last area it was given.
+GuardedPages &argument_pages() {
+  static GuardedPages pages;
+  return pages;
+}
+
+// Lays the strings out one after another so that the last terminator is the
+// last byte before the trailing guard page.
+char *lay_out(const char *const *strings, int n, char **argv) {
+  size_t total = 0;
+  for (int i = 0; i < n; ++i) total += strlen(strings[i]) + 1;
+  char *p = argument_pages().ending_at_guard<char>(total);
+  for (int i = 0; i < n; ++i) {
+    argv[i] = p;
+    p = stpcpy(p, strings[i]) + 1;
+  }
+  return argv[0];
+}
+
+TEST(ProgName, ContiguousArgumentArea) {
+  const char *strings[] = {"prog", "arg1", "longer-argument"};
+  char *argv[3];
+  char *area = lay_out(strings, 3, argv);
+  const int len = 4 + 1 + 4 + 1 + 15;
+  EXPECT_EQ(len, zeptool_PrepareProgName(3, argv));
+  EXPECT_EQ(area + len, argv[1]);
+  EXPECT_EQ(area + len, argv[2]);
+  EXPECT_STREQ("", argv[1]);
+
+  EXPECT_EQ(len, zeptool_SetProgName("name"));
+  EXPECT_STREQ("name", area);
+  for (int i = 4; i <= len; ++i) ASSERT_EQ(0, area[i]) << i;
+
+  // A name longer than the area is cut; the last terminator stays.
+  const std::string long_name(100, 'n');
+  EXPECT_EQ(len, zeptool_SetProgName(long_name.c_str()));
+  EXPECT_EQ(long_name.substr(0, len), std::string(area, len));
+  EXPECT_EQ(0, area[len]);
+
+  // A name taken from the area itself.
+  EXPECT_EQ(len, zeptool_SetProgName(area + 3));
+  EXPECT_EQ(long_name.substr(0, len - 3), std::string(area));
+  EXPECT_EQ(len, zeptool_SetProgName(""));
+  for (int i = 0; i <= len; ++i) ASSERT_EQ(0, area[i]) << i;
+}
+
+// Strings that do not lie directly behind the previous terminator are not
+// part of the area and are never written.
+TEST(ProgName, NonContiguousArgumentsStayUntouched) {
+  const char *strings[] = {"prog", "a1"};
+  char *argv[4];
+  char *area = lay_out(strings, 2, argv);
+  char elsewhere[] = "elsewhere";
+  char after_gap[] = "x";
+  argv[2] = elsewhere;
+  argv[3] = after_gap;
+  EXPECT_EQ(7, zeptool_PrepareProgName(4, argv));
+  for (int i = 1; i < 4; ++i) EXPECT_EQ(area + 7, argv[i]) << i;
+  EXPECT_EQ(7, zeptool_SetProgName("a-much-longer-program-name"));
+  EXPECT_EQ(std::string("a-much-"), std::string(area, 7));
+  EXPECT_EQ(0, area[7]);
+  EXPECT_STREQ("elsewhere", elsewhere);
+  EXPECT_STREQ("x", after_gap);
+}
+
+TEST(ProgName, RefusedArgumentsChangeNothing) {
+  const char *strings[] = {"first"};
+  char *argv[1];
+  char *area = lay_out(strings, 1, argv);
+  ASSERT_EQ(5, zeptool_PrepareProgName(1, argv));
+  char other[] = "other";
+  char *other_argv[] = {other};
+  EXPECT_EQ(0, zeptool_PrepareProgName(0, other_argv));
+  EXPECT_EQ(-1, zeptool_PrepareProgName(-1, other_argv));
+  EXPECT_EQ(-1, zeptool_PrepareProgName(1, nullptr));
+  char *null_argv[] = {nullptr};
+  EXPECT_EQ(-1, zeptool_PrepareProgName(1, null_argv));
+  EXPECT_EQ(other, other_argv[0]);
+  EXPECT_EQ(5, zeptool_SetProgName("again"));
+  EXPECT_STREQ("again", area);
+  EXPECT_STREQ("other", other);
+  EXPECT_EQ(0, zeptool_SetProgName(nullptr));
+  EXPECT_STREQ("again", area);
+}
+
+class EnforceDir : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/zep_dir_XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(tmpl));
+    root_ = tmpl;
+  }
+  void TearDown() override {
+    const std::string command = "rm -rf '" + root_ + "'";
+    EXPECT_EQ(0, system(command.c_str()));
+  }
+  bool is_dir(const std::string &relative) const {
+    struct stat st;
+    return stat((root_ + "/" + relative).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  }
+  // Runs zeptool_EnforceDir on root/relative; stores what it wrote to
+  // standard error and checks that the path comes back unchanged.
+  int enforce(const std::string &relative, std::string *messages = nullptr) {
+    std::string path = root_ + "/" + relative;
+    const std::string original = path;
+    ::testing::internal::CaptureStderr();
+    const int result = zeptool_EnforceDir(path.data());
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    if (messages) *messages = err;
+    EXPECT_EQ(original, path);
+    return result;
+  }
+  std::string root_;
+};
+
+TEST_F(EnforceDir, CreatesEveryLevel) {
+  EXPECT_EQ(0, enforce("a/b/c/"));
+  EXPECT_TRUE(is_dir("a") && is_dir("a/b") && is_dir("a/b/c"));
+  EXPECT_EQ(0, enforce("x/y"));  // the last part without a separator as well
+  EXPECT_TRUE(is_dir("x/y"));
+  EXPECT_EQ(0, enforce("a/b/c"));  // all there already
+  EXPECT_EQ(0, enforce("p//q"));
+  EXPECT_TRUE(is_dir("p/q"));
+  EXPECT_EQ(0, enforce("w\\v"));  // backslashes separate once no "/" is left
+  EXPECT_TRUE(is_dir("w") && is_dir("w\\v"));
+}
+
+TEST_F(EnforceDir, ReportsEntriesThatCannotBeDirectories) {
+  FILE *f = fopen((root_ + "/file").c_str(), "w");
+  ASSERT_NE(nullptr, f);
+  fclose(f);
+  std::string err;
+  EXPECT_EQ(1, enforce("file/sub/", &err));
+  EXPECT_EQ("Can't create dir " + root_ + "/file (" + strerror(ENOTDIR) + ")\n", err);
+  EXPECT_EQ(1, enforce("file", &err));
+  EXPECT_EQ("Can't create dir " + root_ + "/file (" + strerror(ENOTDIR) + ")\n", err);
+  EXPECT_FALSE(is_dir("file/sub"));
+  // Directories made before the failure stay.
+  EXPECT_EQ(1, enforce("new/../file/sub", &err));
+  EXPECT_EQ("Can't create dir " + root_ + "/new/../file (" + strerror(ENOTDIR) + ")\n", err);
+  EXPECT_TRUE(is_dir("new"));
+
+  // stat finds nothing behind a dangling link, but mkdir cannot create it.
+  ASSERT_EQ(0, enforce("made"));
+  ASSERT_EQ(0, symlink((root_ + "/nowhere").c_str(), (root_ + "/made/link").c_str()));
+  EXPECT_EQ(1, enforce("made/link/x", &err));
+  EXPECT_EQ("Failed to create dir " + root_ + "/made/link (" + strerror(EEXIST) + ")\n", err);
+  EXPECT_FALSE(is_dir("made/link"));
+}
+
+TEST(EnforceDirArguments, NullOrEmpty) {
+  char empty[] = "";
+  EXPECT_EQ(-1, zeptool_EnforceDir(nullptr));
+  EXPECT_EQ(-1, zeptool_EnforceDir(empty));
+}
+
+TEST(SystemFigures, AgreeWithTheSystem) {
+  EXPECT_EQ(sysconf(_SC_NPROCESSORS_ONLN), zeptool_GetAvailCPUs());
+  EXPECT_GE(zeptool_GetAvailCPUs(), 1);
+  struct sysinfo si;
+  ASSERT_EQ(0, sysinfo(&si));
+  const u64 total = zeptool_GetSysRAM();
+  EXPECT_EQ(u64(si.mem_unit) * si.totalram / 4096, total);
+  const u64 sysconf_total = u64(sysconf(_SC_PHYS_PAGES)) * u64(sysconf(_SC_PAGESIZE)) / 4096;
+  EXPECT_EQ(sysconf_total, total);
+  const u64 avail = zeptool_GetAvailRAM();
+  EXPECT_GT(avail, 0u);
+  EXPECT_LE(avail, total + u64(si.mem_unit) * si.totalswap / 4096);
+}
+
+TEST(Seeding, TwoSeedsGiveTwoSequences) {
+  zeptool_Randomize();
+  const long first[3] = {random(), random(), random()};
+  zeptool_Randomize();
+  const long second[3] = {random(), random(), random()};
+  EXPECT_NE(0, memcmp(first, second, sizeof first));
+}
+
+}  // namespace
