@@ -34,10 +34,68 @@ ZEP_API char *zeptool_GetSizeS64(u64 n);
 ZEP_API char *zeptool_GetSizeS32(u32 n);
 
 /* ==== calendar arithmetic and packed dates =============================== */
+/* Packed 16-bit date: days since 1900-01-01 (0) up to 2079-06-06 (65535).
+ * Packed 16-bit time: h * 1800 + m * 30 + s / 2. Packed 32-bit time:
+ * h * 36000000 + m * 600000 + s * 10000 + ten-thousandths. Value kind 2 picks
+ * the 16-bit packed form, kind 5 the time_t (32-bit) form. Gregorian calendar. */
+
+/* Days in month (1..12) of year, leap years counted; 0 for any other month. */
+ZEP_API Byte zeptool_GetMonthDays(Byte month, Word year);
+/* Week day (0 = Sunday .. 6) of a date from 1700 on; -1 for a month outside
+ * 1..12, day 0 or above 31, or a year below 1700 (day not checked against the month). */
+ZEP_API int8_t zeptool_GetWeekDay(Byte day, Byte month, Word year);
+/* Given that day of month/year falls on week day wd (0..6, any numbering), the
+ * week day of the 1st plus 1 (1..7), and in *rows (if not null) the week rows
+ * the month fills; 0 for an impossible date or wd above 6. */
+ZEP_API Byte zeptool_GetFirstMonthDayWeekDay(Byte month, Word year, Byte day, Byte wd, Byte *rows);
+/* Decodes packed date v into day, month and year (all three pointers non-null); gives 0. */
+ZEP_API int zeptool_GetDate16bComp(Word v, Word *day, Word *month, Word *year);
+/* Local midnight (DST taken as off) of packed date v into *t: 0; v = 0 stores 0
+ * and gives 1; -1 for a null t; -2 (storing -1) when mktime fails. */
+ZEP_API int zeptool_GetDate16b2uDT(Word v, time_t *t);
+/* Kind 2: the days since 1900-01-01 (1900..2127; above 65535 after 2079-06-06);
+ * kind 5: the time_t of local midnight (1970 on, -1 when mktime fails);
+ * 0 for an impossible date, a year out of range or another kind. */
+ZEP_API int64_t zeptool_ComposeDate(Byte kind, Byte day, Byte month, Word year);
 
 /* ==== date and time texts ================================================= */
+/* Time styles: 1 hh:mm, 2 hh:mm:ss, 3 hh:mm:ss.ffff, 4 hhmmss, 5 h:mm:ss and
+ * 6 m:ss of the whole value taken as seconds. Date styles: 1 m/d/yyyy,
+ * 2 d/m/yyyy, 3 yyyy/m/d, 4 yyyymmdd; 9, 10, 11 as 1, 2, 3 with two year
+ * digits. A value of 0 prints the style's placeholder of dashes. */
+
+/* 32-bit packed time t in time style 1..6; other styles give "". */
+ZEP_API char *zeptool_GetTime32b(u32 t, Byte style);
+/* 16-bit packed time v in time style 1..6 (style 3 shows .0000); other styles give "". */
+ZEP_API char *zeptool_GetTime16b(Word v, Byte style);
+/* Packed date v in date style 1..4 or 9..11 (other styles give ""); v = 0
+ * gives the placeholder of styles 1..4, else "--/--/--" (style 0: ""). */
+ZEP_API char *zeptool_GetDate16b(Word v, Byte style);
+/* Local date and time of *t: date style (plus 0x10 for no separator), then a
+ * blank ("-" when both styles are 4), then time style 1 h:mm, 2 h:mm:ss or
+ * 4 hhmmss; *t <= 0 or a failed conversion prints placeholders; a null t or
+ * both styles 0 give "". */
+ZEP_API char *zeptool_GetuDateTime(const time_t *t, Byte dstyle, Byte tstyle);
+/* Parses "m:s" or "h:m:s", each optionally with ".f" or ",f" (ten-thousandths),
+ * into a packed time of kind 2 or 5; 0 when refused (also midnight). */
+ZEP_API u32 zeptool_GetTimeV(const char *text, Byte kind);
+/* Parses three numbers with one separator into zeptool_ComposeDate(kind, ...);
+ * order 1 m/d/y, 2 d/m/y, 3 y/m/d, 0 decides by the values (refusing
+ * ambiguous texts and years below 100); 0 when refused. */
+ZEP_API int64_t zeptool_GetDateV(const char *text, Byte kind, Byte order);
 
 /* ==== RFC 1123 dates ======================================================= */
+
+/* *t as "Sun, 06 Nov 1994 08:49:37 GMT" in a static buffer; null (buffer kept)
+ * for a null t, a time gmtime_r cannot break down or a year outside 0..9999. */
+ZEP_API char *zeptool_GetRFC1123Date(const time_t *t);
+/* Reads the fixed-width form (fields by position; separators and zone name
+ * not checked) into *t: 0; -1 for a null argument, storing nothing; 1 to 7
+ * (storing 0) for the first bad or missing field: week day, day (above 31),
+ * month, year (outside 1900..2037), hour (above 23), minute (above 59),
+ * second (above 60), a number position without a digit counting as bad;
+ * -2 (storing -1) when mktime fails. */
+ZEP_API int zeptool_GetFromRFC1123Date(const char *text, time_t *t);
 
 /* ==== UTF-8 text =========================================================== */
 
