@@ -1,0 +1,244 @@
+// The report of zepmem_test: its exact format on a real run, the failure cells
+// of deliberately broken tables, the pattern and its checksum, and the exit
+// codes of the program itself.
+#include "report.h"
+
+#include <gtest/gtest.h>
+#include <stdio.h>
+#include <sys/wait.h>
+
+#include <regex>
+#include <string>
+
+#include "capture.h"
+#include "zepmem.h"
+
+namespace {
+using zep::test::capture_report;
+using zep::test::lines_of;
+
+const char *const kRowNames[21] = {
+    "memsearch8",     "memsearch16",    "memsearch32",     "memsearch64",     "memsearch8r",
+    "memsearch16r",   "memsearch32r",   "memsearch64r",    "memsearch8ri",    "memsearch16ri",
+    "memsearch32ri",  "memsearch64ri",  "bitmapsearch8",   "bitmapsearch16",  "bitmapsearch32",
+    "bitmapsearch64", "bitmapsearch8r", "bitmapsearch16r", "bitmapsearch32r", "bitmapsearch64r",
+    "ChkSum32"};
+const unsigned kRowOptions[21] = {4, 4, 4, 1, 2, 1, 1, 1, 2, 1, 1, 1, 2, 2, 2, 1, 2, 1, 1, 1, 3};
+
+const std::string kBlank = "|" + std::string(27, ' ');
+const std::regex kSearchCell(
+    R"(\|[ 0-9]{4}[0-9]\.[0-9] [ 0-9.KMGTP>]{5} [ 0-9]{4}[0-9]\.[0-9] [ 0-9.KMGTP>]{5})");
+const std::regex kSumCell(R"(\|[ 0-9]{4}[0-9]\.[0-9] [ 0-9.KMGTP>]{5} {14})");
+
+std::string header_line(unsigned runs) {
+  return "Test environment: 32.0KB buffer, every test is performed " + std::to_string(runs) +
+         " times with 10 iterations, seed is just half the buffer. Version 1.0.1";
+}
+
+class Report : public testing::Test {
+ protected:
+  void TearDown() override {
+    zepreport_clock = zeptool_GetuT;
+    RunMode = 0;
+  }
+};
+
+TEST_F(Report, RealRunFollowsTheFixedFormat) {
+  int16_t failed = -1;
+  const auto lines = lines_of(capture_report([&] { failed = Test1(); }));
+  EXPECT_EQ(0, failed);
+  ASSERT_EQ(24u, lines.size());
+  EXPECT_EQ(header_line(12), lines[0]);
+  EXPECT_EQ(std::string(19, ' ') +
+                "+--------- Option0 ---------+--------- Option1 ---------"
+                "+--------- Option2 ---------+--------- Option3 ---------+Best",
+            lines[1]);
+  EXPECT_EQ(
+      "    Function name  |F    us   B/s S    us   B/s|F    us   B/s S    us   B/s"
+      "|F    us   B/s S    us   B/s|F    us   B/s S    us   B/s| F S",
+      lines[2]);
+  for (int r = 0; r < 21; ++r) {
+    const std::string &l = lines[3 + r];
+    SCOPED_TRACE(l);
+    ASSERT_GE(l.size(), 19u + 4 * 28);
+    char name[18];
+    snprintf(name, sizeof name, "%17s", kRowNames[r]);
+    EXPECT_EQ(std::string(name) + " R", l.substr(0, 19));
+    const bool sum = r == 20;
+    for (unsigned c = 0; c < 4; ++c) {
+      const std::string cell = l.substr(19 + 28 * c, 28);
+      if (c >= kRowOptions[r])
+        EXPECT_EQ(kBlank, cell);
+      else
+        EXPECT_TRUE(std::regex_match(cell, sum ? kSumCell : kSearchCell)) << "[" << cell << "]";
+    }
+    const std::string best = l.substr(19 + 4 * 28);
+    const std::regex best_shape(sum ? R"(\| [0-3])" : R"(\| [0-3] [0-3])");
+    EXPECT_TRUE(std::regex_match(best, best_shape)) << best;
+  }
+}
+
+TEST_F(Report, MainPrintsTheVerdict) {
+  char arg0[] = "zepmem_test";
+  char *argv[] = {arg0, nullptr};
+  int rc = -1;
+  const auto lines = lines_of(capture_report([&] { rc = zepreport_Main(1, argv); }));
+  EXPECT_EQ(0, rc);
+  ASSERT_EQ(25u, lines.size());
+  EXPECT_EQ("All tests passed.", lines.back());
+}
+
+TEST(Pattern, ChecksumIsTheSumOfTheIndependentlyBuiltSequence) {
+  // One cycle: 1, 4..15, 18..255 (251 values); element 2048 is then 45.
+  std::vector<u64> cycle{1};
+  for (u64 v = 4; v <= 15; ++v) cycle.push_back(v);
+  for (u64 v = 18; v <= 255; ++v) cycle.push_back(v);
+  ASSERT_EQ(251u, cycle.size());
+  ASSERT_EQ(45u, cycle[2048 % 251]);
+  u32 want = 0;
+  for (u32 k = 0; k < 4096; ++k) want += u32(k == 2048 ? 16 : cycle[k % 251]);
+
+  alignas(16) static Byte buf[32768];
+  EXPECT_EQ(want, zepreport_FillPattern(buf));
+  const u64 *e = reinterpret_cast<const u64 *>(buf);
+  unsigned planted = 0;
+  for (u32 k = 0; k < 4096; ++k) {
+    ASSERT_EQ(k == 2048 ? 16u : cycle[k % 251], e[k]) << k;
+    planted += e[k] == 16;
+  }
+  EXPECT_EQ(1u, planted);
+  for (unsigned i = 0; i < k_ChkSum32_NF; ++i) EXPECT_EQ(want, ChkSum32_f[i](buf, 8192, 0));
+}
+
+// Fake entries for the row runners.
+uint8_t *always_first(const uint8_t *d, uint8_t, uint32_t) { return const_cast<uint8_t *>(d); }
+uint8_t *never_found(const uint8_t *, uint8_t, uint32_t) { return nullptr; }
+uint32_t sum_off_by_one(const void *d, uint32_t n, uint32_t s) {
+  return ChkSum32_f[0](d, n, s) + 1;
+}
+u64 frozen_clock() { return 1000; }
+u64 ticking_clock() {
+  static u64 t = 0;
+  return t += 7;
+}
+
+struct RowRun {
+  int16_t ok;
+  std::string line;
+};
+
+RowRun run_search_row(void *table, Word nf) {
+  alignas(16) static Byte buf[32768];
+  zepreport_FillPattern(buf);
+  RowRun r{};
+  r.line = capture_report([&] { r.ok = Test1_1(buf, 32768, 3, 17, "memsearch8", table, nf); });
+  return r;
+}
+
+std::string cell(const std::string &line, unsigned c) { return line.substr(19 + 28 * c, 28); }
+
+TEST_F(Report, FindingTheAbsentValueFailsTheRowInItsColumn) {
+  zepreport_clock = ticking_clock;
+  t_memsearch8 *table[4] = {memsearch8_f[0], always_first, memsearch8_f[2], memsearch8_f[3]};
+  const RowRun r = run_search_row(table, 4);
+  EXPECT_EQ(1, r.ok);
+  EXPECT_TRUE(std::regex_match(cell(r.line, 0), kSearchCell)) << r.line;
+  EXPECT_EQ("|    *** FAILED (F) ***     ", cell(r.line, 1));
+  EXPECT_EQ(kBlank, cell(r.line, 2));
+  EXPECT_EQ(kBlank, cell(r.line, 3));
+  EXPECT_EQ("| 0 0\n", r.line.substr(19 + 4 * 28));
+}
+
+TEST_F(Report, MissingThePlantedValueFailsTheRow) {
+  zepreport_clock = ticking_clock;
+  t_memsearch8 *table[1] = {never_found};
+  const RowRun r = run_search_row(table, 1);
+  EXPECT_EQ(2, r.ok);
+  EXPECT_EQ("|    *** FAILED (S) ***     ", cell(r.line, 0));
+  for (unsigned c = 1; c < 4; ++c) EXPECT_EQ(kBlank, cell(r.line, c));
+  // The F run did finish, so column 0 is the best F; no S time was ever taken.
+  EXPECT_EQ("| 0 255\n", r.line.substr(19 + 4 * 28));
+}
+
+TEST_F(Report, NullEntryPrintsNotAvailable) {
+  zepreport_clock = ticking_clock;
+  t_memsearch8 *table[2] = {nullptr, memsearch8_f[0]};
+  const RowRun r = run_search_row(table, 2);
+  EXPECT_EQ(0, r.ok);
+  EXPECT_EQ("|            N / A          ", cell(r.line, 0));
+  EXPECT_TRUE(std::regex_match(cell(r.line, 1), kSearchCell)) << r.line;
+  EXPECT_EQ("| 1 1\n", r.line.substr(19 + 4 * 28));
+}
+
+TEST_F(Report, NoTimeAboveZeroLeavesNoBest) {
+  zepreport_clock = frozen_clock;
+  const RowRun r = run_search_row(const_cast<t_memsearch8 **>(memsearch8_f), 4);
+  EXPECT_EQ(0, r.ok);
+  EXPECT_EQ("|    0.0     0     0.0     0", cell(r.line, 0));
+  EXPECT_EQ("| X X\n", r.line.substr(19 + 4 * 28));
+}
+
+TEST_F(Report, TimesAndRatesFollowTheBestRun) {
+  zepreport_clock = ticking_clock;  // every timed run takes 7 us for 10 calls
+  t_memsearch8 *table[1] = {memsearch8_f[0]};
+  const RowRun r = run_search_row(table, 1);
+  // F: 32768 x 10 x 1e6 / 7 B/s; S: the planted byte sits at offset 16384.
+  char want[64];
+  snprintf(want, sizeof want, "|    0.7 %5s", zeptool_GetSizeS64(32768ull * 10 * 1000000 / 7));
+  std::string w = want;
+  snprintf(want, sizeof want, "     0.7 %5s", zeptool_GetSizeS64(16384ull * 10 * 1000000 / 7));
+  EXPECT_EQ(w + want, cell(r.line, 0));
+}
+
+TEST_F(Report, ChecksumMismatchShowsBothNumbers) {
+  zepreport_clock = ticking_clock;
+  alignas(16) static Byte buf[32768];
+  const u32 sum = zepreport_FillPattern(buf);
+  t_ChkSum32 *table[3] = {ChkSum32_f[0], sum_off_by_one, ChkSum32_f[2]};
+  int16_t ok = -1;
+  const std::string line =
+      capture_report([&] { ok = Test1_2(buf, 32768, 3, 0, "ChkSum32", table, 3, sum); });
+  EXPECT_EQ(1, ok);
+  EXPECT_TRUE(std::regex_match(cell(line, 0), kSumCell)) << line;
+  char want[40];
+  snprintf(want, sizeof want, "| FAIL: %08x vs %08x", sum + 1, sum);
+  EXPECT_EQ(want, cell(line, 1));
+  EXPECT_EQ(kBlank, cell(line, 2));
+  EXPECT_EQ("| 0\n", line.substr(19 + 4 * 28));
+}
+
+#ifdef ZEPMEM_TEST_PROGRAM
+struct ProgramRun {
+  int exit_code;
+  std::string out;
+};
+
+ProgramRun run_program(const std::string &args) {
+  const std::string cmd = std::string(ZEPMEM_TEST_PROGRAM) + " " + args;
+  FILE *p = popen(cmd.c_str(), "r");
+  ProgramRun r{-1, {}};
+  if (p == nullptr) return r;
+  char buf[4096];
+  for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) r.out.append(buf, n);
+  const int st = pclose(p);
+  r.exit_code = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  return r;
+}
+
+TEST(Program, RunCountFollowsOnlyTheFirstArgument) {
+  const struct {
+    const char *args;
+    unsigned runs;
+  } cases[] = {{"", 12}, {"-x", 50}, {"a -x", 12}, {"-xx", 12}};
+  for (const auto &c : cases) {
+    const ProgramRun r = run_program(c.args);
+    EXPECT_EQ(0, r.exit_code) << c.args;
+    const auto lines = lines_of(r.out);
+    ASSERT_EQ(25u, lines.size()) << r.out;
+    EXPECT_EQ(header_line(c.runs), lines[0]);
+    EXPECT_EQ("All tests passed.", lines[24]);
+  }
+}
+#endif
+
+}  // namespace
