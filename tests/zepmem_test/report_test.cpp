@@ -7,11 +7,11 @@
 #include <stdio.h>
 #include <sys/wait.h>
 
-#include <regex>
 #include <string>
 
 #include "capture.h"
 #include "zepmem.h"
+#include "zeptool.h"
 
 namespace {
 using zep::test::capture_report;
@@ -26,9 +26,25 @@ const char *const kRowNames[21] = {
 const unsigned kRowOptions[21] = {4, 4, 4, 1, 2, 1, 1, 1, 2, 1, 1, 1, 2, 2, 2, 1, 2, 1, 1, 1, 3};
 
 const std::string kBlank = "|" + std::string(27, ' ');
-const std::regex kSearchCell(
-    R"(\|[ 0-9]{4}[0-9]\.[0-9] [ 0-9.KMGTP>]{5} [ 0-9]{4}[0-9]\.[0-9] [ 0-9.KMGTP>]{5})");
-const std::regex kSumCell(R"(\|[ 0-9]{4}[0-9]\.[0-9] [ 0-9.KMGTP>]{5} {14})");
+// Cell shapes: '9' a digit, '_' a digit or blank, 'z' a size-text character,
+// anything else itself.
+const char kSearchCell[] = "|____9.9 zzzzz ____9.9 zzzzz";
+const char kSumCell[] = "|____9.9 zzzzz              ";
+
+bool has_shape(const std::string &s, const std::string &shape) {
+  if (s.size() != shape.size()) return false;
+  for (size_t k = 0; k < s.size(); ++k) {
+    const char c = s[k];
+    const bool digit = c >= '0' && c <= '9';
+    const bool ok = shape[k] == '9'   ? digit
+                    : shape[k] == '_' ? digit || c == ' '
+                    : shape[k] == 'z'
+                        ? digit || std::string(" .KMGTP>").find(c) != std::string::npos
+                        : c == shape[k];
+    if (!ok) return false;
+  }
+  return true;
+}
 
 std::string header_line(unsigned runs) {
   return "Test environment: 32.0KB buffer, every test is performed " + std::to_string(runs) +
@@ -70,11 +86,10 @@ TEST_F(Report, RealRunFollowsTheFixedFormat) {
       if (c >= kRowOptions[r])
         EXPECT_EQ(kBlank, cell);
       else
-        EXPECT_TRUE(std::regex_match(cell, sum ? kSumCell : kSearchCell)) << "[" << cell << "]";
+        EXPECT_TRUE(has_shape(cell, sum ? kSumCell : kSearchCell)) << "[" << cell << "]";
     }
     const std::string best = l.substr(19 + 4 * 28);
-    const std::regex best_shape(sum ? R"(\| [0-3])" : R"(\| [0-3] [0-3])");
-    EXPECT_TRUE(std::regex_match(best, best_shape)) << best;
+    EXPECT_TRUE(has_shape(best, sum ? "| 9" : "| 9 9")) << best;
   }
 }
 
@@ -142,7 +157,7 @@ TEST_F(Report, FindingTheAbsentValueFailsTheRowInItsColumn) {
   t_memsearch8 *table[4] = {memsearch8_f[0], always_first, memsearch8_f[2], memsearch8_f[3]};
   const RowRun r = run_search_row(table, 4);
   EXPECT_EQ(1, r.ok);
-  EXPECT_TRUE(std::regex_match(cell(r.line, 0), kSearchCell)) << r.line;
+  EXPECT_TRUE(has_shape(cell(r.line, 0), kSearchCell)) << r.line;
   EXPECT_EQ("|    *** FAILED (F) ***     ", cell(r.line, 1));
   EXPECT_EQ(kBlank, cell(r.line, 2));
   EXPECT_EQ(kBlank, cell(r.line, 3));
@@ -166,7 +181,7 @@ TEST_F(Report, NullEntryPrintsNotAvailable) {
   const RowRun r = run_search_row(table, 2);
   EXPECT_EQ(0, r.ok);
   EXPECT_EQ("|            N / A          ", cell(r.line, 0));
-  EXPECT_TRUE(std::regex_match(cell(r.line, 1), kSearchCell)) << r.line;
+  EXPECT_TRUE(has_shape(cell(r.line, 1), kSearchCell)) << r.line;
   EXPECT_EQ("| 1 1\n", r.line.substr(19 + 4 * 28));
 }
 
@@ -199,7 +214,7 @@ TEST_F(Report, ChecksumMismatchShowsBothNumbers) {
   const std::string line =
       capture_report([&] { ok = Test1_2(buf, 32768, 3, 0, "ChkSum32", table, 3, sum); });
   EXPECT_EQ(1, ok);
-  EXPECT_TRUE(std::regex_match(cell(line, 0), kSumCell)) << line;
+  EXPECT_TRUE(has_shape(cell(line, 0), kSumCell)) << line;
   char want[40];
   snprintf(want, sizeof want, "| FAIL: %08x vs %08x", sum + 1, sum);
   EXPECT_EQ(want, cell(line, 1));
