@@ -173,6 +173,80 @@ void check_range_search(const Draw &d, const char *name) {
       [lo, hi](unsigned i, const T *a, u32 n) { return Table[i](a, lo, hi, n); });
 }
 
+// The field of a bit-field search: mostly valid ones, now and then an
+// invalid width or offset (bit 3 of flags: any offset byte at all).
+template <typename T>
+struct Field {
+  static constexpr unsigned W = sizeof(T) * 8;
+  Byte offset, width;
+  bool valid;
+  T mask;  // width low bits shifted to offset
+  explicit Field(const Draw &d)
+      : offset(static_cast<Byte>(d.flags & 8 ? d.flags >> 16 : ((d.flags >> 16) & 0xFF) % (W + 2))),
+        width(static_cast<Byte>((d.flags >> 24) % (W + 2))),
+        valid(width >= 1 && unsigned{offset} + width <= W),
+        mask(valid ? static_cast<T>((width == 64 ? ~u64{0} : (u64{1} << width) - 1) << offset)
+                   : T{0}) {}
+  T at_offset(T v) const { return valid ? static_cast<T>((u64{v} << offset) & mask) : T{0}; }
+};
+
+// Null data gives null from every entry, whatever the field: call(i) makes
+// entry i's call on null data.
+template <typename Call>
+void expect_null_data_unmatched(const char *name, unsigned entries, Call call) {
+  for (unsigned i = 0; i < entries; ++i)
+    if (call(i) != nullptr) fail("%s entry %u: a match in null data", name, i);
+}
+
+template <typename T, auto &Table>
+void check_bitfield(const Draw &d, const char *name) {
+  const Field<T> f(d);
+  const T v = static_cast<T>(d.v1), target = f.at_offset(v);
+  check_first_match<T>(
+      d, name, std::size(Table), target,
+      [&f, target](T x) { return f.valid && static_cast<T>(x & f.mask) == target; },
+      [v, &f](unsigned i, const T *a, u32 n) { return Table[i](a, v, f.offset, f.width, n); });
+  expect_null_data_unmatched(name, std::size(Table), [v, &f](unsigned i) {
+    return Table[i](nullptr, v, f.offset, f.width, 1);
+  });
+}
+
+template <typename T, auto &Table>
+void check_bitfield_range(const Draw &d, const char *name) {
+  const Field<T> f(d);
+  const T lo = static_cast<T>(d.v1), hi = static_cast<T>(d.v2);
+  const T l = f.at_offset(lo), h = f.at_offset(hi);
+  check_first_match<T>(
+      d, name, std::size(Table), l,
+      [&f, l, h](T x) {
+        const T y = static_cast<T>(x & f.mask);
+        return f.valid && l <= y && y <= h;
+      },
+      [lo, hi, &f](unsigned i, const T *a, u32 n) {
+        return Table[i](a, lo, hi, f.offset, f.width, n);
+      });
+  expect_null_data_unmatched(name, std::size(Table), [lo, hi, &f](unsigned i) {
+    return Table[i](nullptr, lo, hi, f.offset, f.width, 1);
+  });
+}
+
+// The field cut out of the value, searched for as a whole element.
+template <typename T, auto &Table>
+void check_bitfield_whole(const Draw &d, const char *name) {
+  const Field<T> f(d);
+  const T v = static_cast<T>(d.v1);
+  const T want =
+      f.valid
+          ? static_cast<T>(static_cast<T>(u64{v} >> f.offset) & static_cast<T>(f.mask >> f.offset))
+          : T{0};
+  check_first_match<T>(
+      d, name, std::size(Table), want, [&f, want](T x) { return f.valid && x == want; },
+      [v, &f](unsigned i, const T *a, u32 n) { return Table[i](a, v, f.offset, f.width, n); });
+  expect_null_data_unmatched(name, std::size(Table), [v, &f](unsigned i) {
+    return Table[i](nullptr, v, f.offset, f.width, 1);
+  });
+}
+
 template <auto &Table>
 void check_positions(const Draw &d, const char *name) {
   const Byte v = static_cast<Byte>(d.v1);
@@ -323,6 +397,26 @@ constexpr Family k_families[] = {
     {"memlen64", check_length<u64, memlen64_f>},
     {"StrnStr", check_substring<StrnStr_f>},
     {"ChkSum32", check_checksum<ChkSum32_f>},
+    {"memsearch8r", check_range_search<Byte, memsearch8r_f>},
+    {"memsearch16r", check_range_search<Word, memsearch16r_f>},
+    {"memsearch32r", check_range_search<u32, memsearch32r_f>},
+    {"memsearch64r", check_range_search<u64, memsearch64r_f>},
+    {"memsearch8ri", check_range_search<int8_t, memsearch8ri_f>},
+    {"memsearch16ri", check_range_search<int16_t, memsearch16ri_f>},
+    {"memsearch32ri", check_range_search<int32_t, memsearch32ri_f>},
+    {"memsearch64ri", check_range_search<int64_t, memsearch64ri_f>},
+    {"bitmapsearch8", check_bitfield<Byte, bitmapsearch8_f>},
+    {"bitmapsearch16", check_bitfield<Word, bitmapsearch16_f>},
+    {"bitmapsearch32", check_bitfield<u32, bitmapsearch32_f>},
+    {"bitmapsearch64", check_bitfield<u64, bitmapsearch64_f>},
+    {"bitmapsearch8s", check_bitfield_whole<Byte, bitmapsearch8s_f>},
+    {"bitmapsearch16s", check_bitfield_whole<Word, bitmapsearch16s_f>},
+    {"bitmapsearch32s", check_bitfield_whole<u32, bitmapsearch32s_f>},
+    {"bitmapsearch64s", check_bitfield_whole<u64, bitmapsearch64s_f>},
+    {"bitmapsearch8r", check_bitfield_range<Byte, bitmapsearch8r_f>},
+    {"bitmapsearch16r", check_bitfield_range<Word, bitmapsearch16r_f>},
+    {"bitmapsearch32r", check_bitfield_range<u32, bitmapsearch32r_f>},
+    {"bitmapsearch64r", check_bitfield_range<u64, bitmapsearch64r_f>},
 };
 
 }  // namespace
