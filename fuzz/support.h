@@ -3,6 +3,7 @@
 // of even one byte too many), and the way a broken property is reported.
 #pragma once
 
+#include <fuzzer/FuzzedDataProvider.h>
 #include <stdarg.h>
 #include <stddef.h>
 #include <stdio.h>
@@ -65,5 +66,13 @@ class Bytes {
   size_t size_;
   unsigned char *p_;
 };
+
+// Runs one of two checks on the input; its last byte picks which.
+inline int one_of(const uint8_t *data, size_t size, void (*first)(FuzzedDataProvider &),
+                  void (*second)(FuzzedDataProvider &)) {
+  FuzzedDataProvider in(data, size);
+  (in.ConsumeBool() ? first : second)(in);
+  return 0;
+}
 
 }  // namespace zep::fuzz

@@ -1,18 +1,20 @@
-// A fixed scenario of every library operation that may allocate, run with
-// the 1st, 2nd, ... n-th allocation failing (and every one after it) until a
-// run meets no failure. Each operation must either do its work or be refused
-// exactly as its contract says, with nothing changed; then memory comes back,
-// every refused operation is retried and must succeed, and the final state
-// must be the one a run without failures leaves.
+// A fixed scenario of every library operation that may allocate (selectors,
+// unique-value arrays, conversion buffer, UTF-8 search buffer, scratch-buffer
+// ring), run with the 1st, 2nd, ... n-th allocation failing (and every one
+// after it) until a run meets no failure. Each operation must either do its
+// work or be refused exactly as its contract says, with nothing changed; then
+// memory comes back, every refused operation is retried and must succeed.
 #include <gtest/gtest.h>
 #include <string.h>
 
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "support/failing_alloc.h"
 #include "support/set_traits.h"
 #include "zepmem.h"
+#include "zeptool.h"
 
 namespace {
 using zep::test::allocation_calls;
@@ -115,6 +117,7 @@ class AllocationSweep : public testing::Test {
   Byte bytes[700];
   u32 positions[700];
   const Word *found16 = nullptr;
+  size_t grow = 0;  // runs so far: the toolkit texts grow with it
   u32 sum = 0, matches = 0;
   SetScenario<u32> set32{1100};  // grows twice, past 512 and 1024
   SetScenario<Byte> set8{200};
@@ -126,6 +129,35 @@ class AllocationSweep : public testing::Test {
     for (u32 k = 0; k < 500; ++k) sum_words[k] = k * 2654435761u;
     for (u32 k = 0; k < 700; ++k) bytes[k] = static_cast<Byte>(k % 7);
 
+    // The toolkit's module-owned blocks are never freed, so each run asks
+    // for more than the last, and their growth meets the failure points.
+    ops.push_back({"UTF8toCP1252 (conversion buffer)", [this] { ++grow; },
+                   [this] {
+                     const size_t n = 1500 + 1100 * grow;
+                     const std::string in = utf8_text(n);
+                     const char *r = zeptool_UTF8toCP1252(in.c_str(), 0);
+                     const std::string want(n, '\xE9');
+                     if (r != nullptr && want == r) return Outcome::done;
+                     // Null without a buffer, else the bytes that fitted.
+                     EXPECT_TRUE(r == nullptr || want.compare(0, strlen(r), r) == 0);
+                     return Outcome::refused;
+                   }});
+    ops.push_back({"UTF8strstr (search buffer)", [] {},
+                   [this] {
+                     const std::string text = utf8_text(300 + 500 * grow) + "Needle";
+                     const int r = zeptool_UTF8strstr(text.c_str(), "NEEDLE");
+                     if (r == 0) return Outcome::done;
+                     EXPECT_EQ(-32, r);
+                     return Outcome::refused;
+                   }});
+    ops.push_back({"Print (scratch-buffer ring)", [] {},
+                   [this] {
+                     const std::string want(3000 + 1000 * grow, 'p');
+                     const char *r = zeptool_Print("%s", want.c_str());
+                     if (r != nullptr && want == r) return Outcome::done;
+                     EXPECT_STREQ("", r);
+                     return Outcome::refused;
+                   }});
     ops.push_back(slot_op(
         "memset8 (with memset32 nested)", memset8, &Init_memset8,
         [this] {
@@ -165,6 +197,13 @@ class AllocationSweep : public testing::Test {
     add_set_op("SetAdd32", set32);
     add_set_op("SetAdd8", set8);
     add_set_op("SetAdd64", set64);
+  }
+
+  // n times U+00E9 in UTF-8.
+  static std::string utf8_text(size_t n) {
+    std::string s;
+    for (size_t k = 0; k < n; ++k) s += "\xC3\xA9";
+    return s;
   }
 
   static bool all_bytes(const void *p, size_t n, Byte v) {
