@@ -1,6 +1,7 @@
 // strinsn.hpp: the scalar variants written in x86-64 assembly, one template
-// per technique; the element width picks the instruction suffix (%z) at
-// compile time.
+// per technique. The element width picks the instruction's operand size at
+// compile time through the register operand (%al, %ax, %eax or %rax), which
+// both GCC's and clang's assemblers read the same way.
 #pragma once
 
 #include <stddef.h>
@@ -18,7 +19,7 @@ void fill_rep_stos(T *d, T v, u32 n) {
   size_t c = n;
   asm volatile(
       "cld\n\t"
-      "rep stos%z[v]"
+      "rep stos %[v], %%es:(%%rdi)"
       : "+D"(d), "+c"(c)
       : [v] "a"(v)
       : "memory", "cc");
@@ -50,7 +51,7 @@ T *search_repne_scas(const T *p, T v, u32 n) {
   size_t c = n;
   bool found;
   asm("cld\n\t"
-      "repne scas%z[v]"
+      "repne scas %%es:(%%rdi), %[v]"
       : "+D"(p), "+c"(c), "=@ccz"(found)
       : [v] "a"(v)
       : "memory");
@@ -63,7 +64,7 @@ T *search_asm_loop(const T *p, T v, u32 n) {
   if (n == 0) return nullptr;
   size_t c = n;
   asm("1:\n\t"
-      "cmp%z[v] %[v], (%[p])\n\t"
+      "cmp %[v], (%[p])\n\t"
       "je 2f\n\t"
       "add %[w], %[p]\n\t"
       "dec %[c]\n\t"

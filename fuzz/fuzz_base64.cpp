@@ -1,0 +1,51 @@
+// fuzz_base64.cpp: the Base64 decoder and checker on any text, and the
+// encode / decode round trip, which must give the input back. Output blocks
+// are exactly as large as the capacity passed, so a write past it is seen.
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <vector>
+
+#include "support.h"
+#include "zeptool.h"
+
+namespace {
+using zep::fuzz::fail;
+
+void decode_and_check(FuzzedDataProvider &in) {
+  const Word cap = in.ConsumeIntegral<Word>() % 512;
+  const Word len_limit = in.ConsumeIntegral<Word>();
+  const std::string s = in.ConsumeRandomLengthString(2048);
+  const zep::fuzz::Text text(s.data(), s.size());
+  const Word len = static_cast<Word>(len_limit % (s.size() + 2));
+  Byte *const o = static_cast<Byte *>(malloc(cap));
+  const u32 got = zeptool_DecodeB64(text.str(), len, o, cap);
+  if (got > cap || got > len * 3u / 4) fail("decoded %u bytes (cap %u, len %u)", got, cap, len);
+  free(o);
+  const int check = zeptool_CheckB64(text.str());
+  if (check != 0 && check != 1 && check != 2) fail("check gives %d", check);
+  if (zeptool_CheckB64(nullptr) != -1) fail("null text checked");
+}
+
+void round_trip(FuzzedDataProvider &in) {
+  const std::vector<Byte> data = in.ConsumeBytes<Byte>(in.ConsumeIntegralInRange<size_t>(0, 3000));
+  const zep::fuzz::Bytes src(data.data(), data.size());
+  const Word len = static_cast<Word>(data.size());
+  const u32 full = (len + 2u) / 3 * 4;
+  const Word cap = static_cast<Word>(full + 3);  // room for the whole encoding
+  char *const enc = static_cast<char *>(malloc(cap));
+  const u32 n = zeptool_EncodeB64(src.data(), len, enc, cap);
+  if (n != full || enc[n] != '\0') fail("encoding of %u bytes gave %u characters", len, n);
+  if (zeptool_CheckB64(enc) != 0) fail("encoding of %u bytes does not check", len);
+  const zep::fuzz::Text text(enc, n);
+  free(enc);
+  Byte *const dec = static_cast<Byte *>(malloc(len == 0 ? 1 : len));
+  const u32 m = zeptool_DecodeB64(text.str(), static_cast<Word>(n), dec, len);
+  if (m != len || (len != 0 && memcmp(dec, data.data(), len) != 0))
+    fail("round trip of %u bytes gave %u bytes back", len, m);
+  free(dec);
+}
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  return zep::fuzz::one_of(data, size, round_trip, decode_and_check);
+}

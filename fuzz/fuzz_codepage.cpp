@@ -1,0 +1,114 @@
+// fuzz_codepage.cpp: the four code-page converters on any bytes with any
+// limit, and the round trip UTF-8 -> code page -> UTF-8 on texts made of
+// characters the fuzzer picks: every character the code page holds comes
+// back, every other one comes back as "_" (line ends are LF on both sides;
+// the input holds no CR).
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <string>
+#include <vector>
+
+#include "support.h"
+#include "zeptool.h"
+
+namespace {
+using zep::fuzz::fail;
+
+// The published Windows-1252 mapping of 0x80 .. 0x9F; 0 where it has none.
+constexpr u32 k_cp1252[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                              0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+                              0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                              0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+
+void put_utf8(std::string &out, u32 c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+// What a character becomes after the trip through the code page.
+u32 after_trip(u32 c, bool cp1252) {
+  if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) return c;
+  if (c <= 0x9F) return cp1252 && k_cp1252[c - 0x80] != 0 ? k_cp1252[c - 0x80] : '_';
+  if (cp1252)
+    for (u32 m : k_cp1252)
+      if (m == c) return c;
+  return '_';
+}
+
+// Copies a converter's result out of the shared buffer before the next call.
+std::string take(const char *r, const char *what) {
+  if (r == nullptr) fail("%s gave null", what);
+  return r;
+}
+
+void any_bytes(FuzzedDataProvider &in) {
+  const int len = in.ConsumeIntegralInRange<int>(-2, 300);
+  const Byte crlf = in.ConsumeIntegral<Byte>();
+  const std::string s = in.ConsumeRemainingBytesAsString();
+  const zep::fuzz::Text t(s.data(), s.size());
+  const size_t n = strlen(t.str());
+  // A UTF-8-in converter puts at most two bytes (CR LF) per input byte; a
+  // single-byte-in one at most three.
+  if (take(zeptool_UTF8toISO8859_1(t.str(), len, crlf), "UTF8toISO8859_1").size() > 2 * n ||
+      take(zeptool_UTF8toCP1252(t.str(), len), "UTF8toCP1252").size() > 2 * n ||
+      take(zeptool_ISO8859_1toUTF8(t.str(), len), "ISO8859_1toUTF8").size() > 3 * n ||
+      take(zeptool_CP1252toUTF8(t.str(), len), "CP1252toUTF8").size() > 3 * n)
+    fail("a converter's result is longer than its input allows");
+  if (!take(zeptool_UTF8toCP1252(nullptr, len), "UTF8toCP1252").empty())
+    fail("a null text converts to something");
+}
+
+void round_trip(FuzzedDataProvider &in) {
+  std::string text, want_iso, want_cp;
+  while (in.remaining_bytes() >= 3 && text.size() < 4000) {
+    const Byte kind = in.ConsumeIntegral<Byte>();
+    const Word v = in.ConsumeIntegral<Word>();
+    u32 c;
+    switch (kind % 4) {
+      case 0:
+        c = 1 + v % 0x7F;
+        break;  // ASCII, LF included
+      case 1:
+        c = 0x80 + v % 0x80;
+        break;  // U+0080 .. U+00FF
+      case 2:
+        c = k_cp1252[v % 32];
+        break;  // the Windows-1252 extras
+      default:
+        c = kind & 0x80 ? 0x10000 + (v << 4) % 0x100000 : 0x100 + v % 0xFF00;
+    }
+    if (c == 0 || c == '\r') c = '\n';
+    put_utf8(text, c);
+    put_utf8(want_iso, after_trip(c, false));
+    put_utf8(want_cp, after_trip(c, true));
+  }
+  const zep::fuzz::Text t(text.data(), text.size());
+  for (Byte crlf : {0, 1}) {
+    const std::string iso = take(zeptool_UTF8toISO8859_1(t.str(), 0, crlf), "UTF8toISO8859_1");
+    const zep::fuzz::Text ti(iso.data(), iso.size());
+    if (take(zeptool_ISO8859_1toUTF8(ti.str(), 0), "ISO8859_1toUTF8") != want_iso)
+      fail("ISO 8859-1 round trip (crlf %u) of %zu bytes differs", crlf, text.size());
+  }
+  const std::string cp = take(zeptool_UTF8toCP1252(t.str(), 0), "UTF8toCP1252");
+  const zep::fuzz::Text tc(cp.data(), cp.size());
+  if (take(zeptool_CP1252toUTF8(tc.str(), 0), "CP1252toUTF8") != want_cp)
+    fail("Windows-1252 round trip of %zu bytes differs", text.size());
+}
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  return zep::fuzz::one_of(data, size, round_trip, any_bytes);
+}
