@@ -76,7 +76,10 @@ typedef uint32_t t_memlen16(const uint16_t *);
 typedef uint32_t t_memlen32(const uint32_t *);
 typedef uint32_t t_memlen64(const uint64_t *);
 /* Bounded substring search: (haystack, needle, n) -> first occurrence lying
- * wholly within the first n bytes of haystack. */
+ * wholly within the first n bytes of haystack, which are plain data (a zero
+ * byte does not end them) and the only bytes of it read. An empty needle
+ * matches at the haystack's start when n is at least 1; n 0 or a null
+ * argument gives null. */
 typedef char *t_StrnStr(const char *, const char *, uint32_t);
 
 /* ---- table sizes --------------------------------------------------------- */

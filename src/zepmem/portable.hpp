@@ -4,6 +4,7 @@
 
 #include <stdint.h>
 
+#include "zepbits.h"
 #include "zeptypes.h"
 
 namespace zep::detail {
@@ -52,6 +53,60 @@ T *range_gen(const T *p, T lo, T hi, u32 n) {
 }
 
 // ---- bit-field search ------------------------------------------------------
+
+// A field is valid when it has at least one bit and ends within the element;
+// offset + width is an ordinary sum, so an offset of 200 is never valid.
+template <typename T>
+inline bool field_valid(Byte offset, Byte width) {
+  return width != 0 && unsigned{offset} + unsigned{width} <= 8 * sizeof(T);
+}
+
+// The field's bits in place, kept at T's width (valid fields only).
+template <typename T>
+inline T field_mask(Byte offset, Byte width) {
+  if constexpr (sizeof(T) == 8)
+    return static_cast<T>(bitmsk64(width) << offset);
+  else
+    return static_cast<T>(bitmsk(width) << offset);
+}
+
+// v moved to the field's place and cut to it.
+template <typename T>
+inline T field_place(T v, Byte offset, T mask) {
+  return static_cast<T>(static_cast<T>(v << offset) & mask);
+}
+
+// The common checks of every bit-field search, in their order.
+template <typename T>
+inline bool field_args_ok(const T *p, Byte offset, Byte width, u32 n) {
+  return p != nullptr && n != 0 && field_valid<T>(offset, width);
+}
+
+// The first of n elements whose field equals the low width bits of v.
+template <typename T>
+T *field_search_gen(const T *p, T v, Byte offset, Byte width, u32 n) {
+  if (!field_args_ok(p, offset, width, n)) return nullptr;
+  const T m = field_mask<T>(offset, width);
+  const T t = field_place(v, offset, m);
+  for (const T *const end = p + n; p != end; ++p)
+    if (static_cast<T>(*p & m) == t) return const_cast<T *>(p);
+  return nullptr;
+}
+
+// The first of n elements whose field lies in [lo, hi] (low width bits of
+// each), unsigned.
+template <typename T>
+T *field_range_gen(const T *p, T lo, T hi, Byte offset, Byte width, u32 n) {
+  if (!field_args_ok(p, offset, width, n)) return nullptr;
+  const T m = field_mask<T>(offset, width);
+  const T l = field_place(lo, offset, m);
+  const T h = field_place(hi, offset, m);
+  for (const T *const end = p + n; p != end; ++p) {
+    const T f = static_cast<T>(*p & m);
+    if (l <= f && f <= h) return const_cast<T *>(p);
+  }
+  return nullptr;
+}
 
 // ---- checksum --------------------------------------------------------------
 

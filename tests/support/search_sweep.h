@@ -77,12 +77,14 @@ void sweep_search(Find find, Oracle oracle, Background background, T hit,
                   const SweepShape &shape = full_sweep()) {
   const u32 max_count = *std::max_element(shape.counts.begin(), shape.counts.end());
   GuardedPages g(max_count * sizeof(T) + shape.window + 64);
+  std::vector<T> filling(max_count);
+  for (u32 k = 0; k < max_count; ++k) filling[k] = background(k);
   for (u32 n : shape.counts) {
     for (int layout = 0; layout < 2; ++layout) {
       for (u32 off = 0; off < shape.window; off += sizeof(T)) {
         T *p =
             layout == 0 ? g.starting_after_guard<T>(off) : reinterpret_cast<T *>(g.end() - off) - n;
-        for (u32 k = 0; k < n; ++k) p[k] = background(k);
+        std::copy(filling.begin(), filling.begin() + n, p);
         // The message is built only on a failure: the sweep makes millions of calls.
         auto check = [&](long planted) {
           const void *want = oracle(p, n);

@@ -1,0 +1,169 @@
+// bitfield.cpp: the bit-field searches bitmapsearch8 .. bitmapsearch64 (field
+// equal to a value), their range kind (bitmapsearch8r ..) and their `s` kind
+// (bitmapsearch8s ..: the field cut out of the value, searched as a whole
+// element), with their tables, slots and first-entry selectors.
+#include "dispatch.hpp"
+#include "portable.hpp"
+#include "scan.hpp"
+
+namespace {
+using namespace zep::detail;
+
+// ---- plain and range kinds -----------------------------------------------------
+
+constexpr t_bitmapsearch8 *bitmapsearch8_gen = field_search_gen<Byte>;
+constexpr t_bitmapsearch16 *bitmapsearch16_gen = field_search_gen<Word>;
+constexpr t_bitmapsearch32 *bitmapsearch32_gen = field_search_gen<u32>;
+constexpr t_bitmapsearch64 *bitmapsearch64_gen = field_search_gen<u64>;
+constexpr t_bitmapsearch8r *bitmapsearch8r_gen = field_range_gen<Byte>;
+constexpr t_bitmapsearch16r *bitmapsearch16r_gen = field_range_gen<Word>;
+constexpr t_bitmapsearch32r *bitmapsearch32r_gen = field_range_gen<u32>;
+constexpr t_bitmapsearch64r *bitmapsearch64r_gen = field_range_gen<u64>;
+
+// v in every lane. The 16- and 32-bit vectors are filled through the fill
+// slot of their width. A fill whose selector cannot get its scratch block
+// writes nothing; the vector is then built directly, so the search still
+// gives the right answer.
+template <typename T>
+__m128i lanes_of(T v) {
+  if constexpr (sizeof(T) == 1) {
+    return broadcast(v);
+  } else {
+    alignas(16) T block[16 / sizeof(T)] = {};
+    if constexpr (sizeof(T) == 2)
+      memset16(block, v, 8);
+    else
+      memset32(block, v, 4);
+    for (T e : block)
+      if (e != v) return broadcast(v);
+    return _mm_load_si128(reinterpret_cast<const __m128i *>(block));
+  }
+}
+
+// Blocks ANDed with the field mask and compared with the placed value; the
+// short input, head and tail go to the portable search with the caller's own
+// arguments.
+template <typename T>
+T *field_search_sse(const T *p, T v, Byte offset, Byte width, u32 n) {
+  if (!field_args_ok(p, offset, width, n)) return nullptr;
+  const T m = field_mask<T>(offset, width);
+  const T t = field_place(v, offset, m);
+  const T *r = scan_sse<T, 32 / sizeof(T)>(
+      p, n,
+      [m, t] {
+        const __m128i tv = lanes_of(t);
+        return masked<equal_lanes<T>>{lanes_of(m), {tv}};
+      },
+      [=](const T *q, u32 k) -> const T * { return field_search_gen<T>(q, v, offset, width, k); });
+  return const_cast<T *>(r);
+}
+
+constexpr t_bitmapsearch8 *bitmapsearch8_sse = field_search_sse<Byte>;
+constexpr t_bitmapsearch16 *bitmapsearch16_sse = field_search_sse<Word>;
+constexpr t_bitmapsearch32 *bitmapsearch32_sse = field_search_sse<u32>;
+
+// Blocks ANDed with the field mask, then the unsigned min/max test against
+// the placed bounds.
+Byte *bitmapsearch8r_sse(const Byte *p, Byte lo, Byte hi, Byte offset, Byte width, u32 n) {
+  if (!field_args_ok(p, offset, width, n)) return nullptr;
+  const Byte m = field_mask<Byte>(offset, width);
+  const Byte l = field_place(lo, offset, m);
+  const Byte h = field_place(hi, offset, m);
+  const Byte *r = scan_sse<Byte, 32>(
+      p, n,
+      [m, l, h] {
+        return masked<unsigned_byte_range>{broadcast(m), {broadcast(l), broadcast(h)}};
+      },
+      [=](const Byte *q, u32 k) -> const Byte * {
+        return field_range_gen<Byte>(q, lo, hi, offset, width, k);
+      });
+  return const_cast<Byte *>(r);
+}
+
+// ---- `s` kind ----------------------------------------------------------------
+
+// The field cut out of v (logical shift), searched as a whole element through
+// the value-search slot of T's width.
+template <typename T, auto &Slot>
+T *field_whole_gen(const T *p, T v, Byte offset, Byte width, u32 n) {
+  if (!field_args_ok(p, offset, width, n)) return nullptr;
+  const T whole = static_cast<T>((v >> offset) & field_mask<T>(0, width));
+  return load_slot(Slot)(p, whole, n);
+}
+
+constexpr t_bitmapsearch8s *bitmapsearch8s_gen = field_whole_gen<Byte, memsearch8>;
+constexpr t_bitmapsearch16s *bitmapsearch16s_gen = field_whole_gen<Word, memsearch16>;
+constexpr t_bitmapsearch32s *bitmapsearch32s_gen = field_whole_gen<u32, memsearch32>;
+constexpr t_bitmapsearch64s *bitmapsearch64s_gen = field_whole_gen<u64, memsearch64>;
+
+}  // namespace
+
+extern "C" {
+
+t_bitmapsearch8 *const bitmapsearch8_f[k_bitmapsearch8_NF] = {bitmapsearch8_gen, bitmapsearch8_sse};
+t_bitmapsearch16 *const bitmapsearch16_f[k_bitmapsearch16_NF] = {bitmapsearch16_gen,
+                                                                 bitmapsearch16_sse};
+t_bitmapsearch32 *const bitmapsearch32_f[k_bitmapsearch32_NF] = {bitmapsearch32_gen,
+                                                                 bitmapsearch32_sse};
+t_bitmapsearch64 *const bitmapsearch64_f[k_bitmapsearch64_NF] = {bitmapsearch64_gen};
+t_bitmapsearch8s *const bitmapsearch8s_f[k_bitmapsearch8s_NF] = {bitmapsearch8s_gen};
+t_bitmapsearch16s *const bitmapsearch16s_f[k_bitmapsearch16s_NF] = {bitmapsearch16s_gen};
+t_bitmapsearch32s *const bitmapsearch32s_f[k_bitmapsearch32s_NF] = {bitmapsearch32s_gen};
+t_bitmapsearch64s *const bitmapsearch64s_f[k_bitmapsearch64s_NF] = {bitmapsearch64s_gen};
+t_bitmapsearch8r *const bitmapsearch8r_f[k_bitmapsearch8r_NF] = {bitmapsearch8r_gen,
+                                                                 bitmapsearch8r_sse};
+t_bitmapsearch16r *const bitmapsearch16r_f[k_bitmapsearch16r_NF] = {bitmapsearch16r_gen};
+t_bitmapsearch32r *const bitmapsearch32r_f[k_bitmapsearch32r_NF] = {bitmapsearch32r_gen};
+t_bitmapsearch64r *const bitmapsearch64r_f[k_bitmapsearch64r_NF] = {bitmapsearch64r_gen};
+
+t_bitmapsearch8 *bitmapsearch8 = Init_bitmapsearch8;
+t_bitmapsearch16 *bitmapsearch16 = Init_bitmapsearch16;
+t_bitmapsearch32 *bitmapsearch32 = Init_bitmapsearch32;
+t_bitmapsearch64 *bitmapsearch64 = Init_bitmapsearch64;
+t_bitmapsearch8s *bitmapsearch8s = Init_bitmapsearch8s;
+t_bitmapsearch16s *bitmapsearch16s = Init_bitmapsearch16s;
+t_bitmapsearch32s *bitmapsearch32s = Init_bitmapsearch32s;
+t_bitmapsearch64s *bitmapsearch64s = Init_bitmapsearch64s;
+t_bitmapsearch8r *bitmapsearch8r = Init_bitmapsearch8r;
+t_bitmapsearch16r *bitmapsearch16r = Init_bitmapsearch16r;
+t_bitmapsearch32r *bitmapsearch32r = Init_bitmapsearch32r;
+t_bitmapsearch64r *bitmapsearch64r = Init_bitmapsearch64r;
+
+Byte *Init_bitmapsearch8(const Byte *d, Byte v, Byte o, Byte w, u32 n) {
+  return select_first_entry<bitmapsearch8, bitmapsearch8_f>(d, v, o, w, n);
+}
+Word *Init_bitmapsearch16(const Word *d, Word v, Byte o, Byte w, u32 n) {
+  return select_first_entry<bitmapsearch16, bitmapsearch16_f>(d, v, o, w, n);
+}
+u32 *Init_bitmapsearch32(const u32 *d, u32 v, Byte o, Byte w, u32 n) {
+  return select_first_entry<bitmapsearch32, bitmapsearch32_f>(d, v, o, w, n);
+}
+u64 *Init_bitmapsearch64(const u64 *d, u64 v, Byte o, Byte w, u32 n) {
+  return select_first_entry<bitmapsearch64, bitmapsearch64_f>(d, v, o, w, n);
+}
+Byte *Init_bitmapsearch8s(const Byte *d, Byte v, Byte o, Byte w, u32 n) {
+  return select_first_entry<bitmapsearch8s, bitmapsearch8s_f>(d, v, o, w, n);
+}
+Word *Init_bitmapsearch16s(const Word *d, Word v, Byte o, Byte w, u32 n) {
+  return select_first_entry<bitmapsearch16s, bitmapsearch16s_f>(d, v, o, w, n);
+}
+u32 *Init_bitmapsearch32s(const u32 *d, u32 v, Byte o, Byte w, u32 n) {
+  return select_first_entry<bitmapsearch32s, bitmapsearch32s_f>(d, v, o, w, n);
+}
+u64 *Init_bitmapsearch64s(const u64 *d, u64 v, Byte o, Byte w, u32 n) {
+  return select_first_entry<bitmapsearch64s, bitmapsearch64s_f>(d, v, o, w, n);
+}
+Byte *Init_bitmapsearch8r(const Byte *d, Byte lo, Byte hi, Byte o, Byte w, u32 n) {
+  return select_first_entry<bitmapsearch8r, bitmapsearch8r_f>(d, lo, hi, o, w, n);
+}
+Word *Init_bitmapsearch16r(const Word *d, Word lo, Word hi, Byte o, Byte w, u32 n) {
+  return select_first_entry<bitmapsearch16r, bitmapsearch16r_f>(d, lo, hi, o, w, n);
+}
+u32 *Init_bitmapsearch32r(const u32 *d, u32 lo, u32 hi, Byte o, Byte w, u32 n) {
+  return select_first_entry<bitmapsearch32r, bitmapsearch32r_f>(d, lo, hi, o, w, n);
+}
+u64 *Init_bitmapsearch64r(const u64 *d, u64 lo, u64 hi, Byte o, Byte w, u32 n) {
+  return select_first_entry<bitmapsearch64r, bitmapsearch64r_f>(d, lo, hi, o, w, n);
+}
+
+}  // extern "C"

@@ -1,0 +1,166 @@
+// Range searches: every table entry against a plain loop on guarded pages,
+// every byte value against the SSE2 lane tests, the signed/unsigned bound
+// pairs, and each slot's first call.
+#include <gtest/gtest.h>
+#include <stdint.h>
+
+#include <algorithm>
+#include <limits>
+#include <random>
+#include <type_traits>
+
+#include "support/search_sweep.h"
+#include "zepmem.h"
+
+namespace {
+using zep::test::sweep_search;
+
+template <typename T>
+struct Bounds {
+  T lo, hi, hit;
+};
+
+template <typename T>
+bool in_range(T x, T lo, T hi) {
+  return lo <= x && x <= hi;
+}
+
+// Bounds around the sign boundary (empty if read with the other signedness)
+// and a one-value range.
+template <typename T>
+std::vector<Bounds<T>> bound_cases() {
+  using L = std::numeric_limits<T>;
+  if constexpr (std::is_signed_v<T>)
+    return {{T(-16), T(16), T(16)},
+            {T(-1), T(1), T(-1)},
+            {T(L::min() + 3), T(L::min() + 3), T(L::min() + 3)}};
+  else
+    return {{T(L::max() / 2 - 15), T(L::max() / 2 + 17), T(L::max() / 2 - 15)},
+            {T(0), T(1), T(1)},
+            {T(L::max() - 2), T(L::max() - 2), T(L::max() - 2)}};
+}
+
+// Element k of a filling outside [lo, hi]: the values next to the bounds
+// first, then scattered ones.
+template <typename T>
+T outside(const Bounds<T> &b, u32 k) {
+  using L = std::numeric_limits<T>;
+  if (k % 4 == 0 && b.lo != L::min()) return T(b.lo - 1);
+  if (k % 4 == 1 && b.hi != L::max()) return T(b.hi + 1);
+  uint64_t x = 0x9E3779B97F4A7C15ull * (k + 1);
+  for (;; x = x * 6364136223846793005ull + 1442695040888963407ull) {
+    const T v = static_cast<T>(x >> 17);
+    if (!in_range(v, b.lo, b.hi)) return v;
+  }
+}
+
+// The first bounds go through the full sweep, the others through the shorter
+// one (the lane tests meet every byte value in the test below).
+template <typename T, typename Fn, size_t N>
+void sweep_range_table(Fn *const (&table)[N]) {
+  const auto cases = bound_cases<T>();
+  for (const Bounds<T> &b : cases) {
+    const auto shape = &b == &cases[0] ? zep::test::full_sweep() : zep::test::short_sweep();
+    for (size_t i = 0; i < N; ++i) {
+      SCOPED_TRACE(testing::Message() << "entry " << i << " of the " << 8 * sizeof(T) << "-bit "
+                                      << (std::is_signed_v<T> ? "signed" : "unsigned")
+                                      << " table, range " << +b.lo << " .. " << +b.hi);
+      auto oracle = [&](const T *p, u32 n) -> const T * {
+        const T *e = std::find_if(p, p + n, [&](T x) { return in_range(x, b.lo, b.hi); });
+        return e == p + n ? nullptr : e;
+      };
+      sweep_search<T>([&](const T *p, u32 n) { return table[i](p, b.lo, b.hi, n); }, oracle,
+                      [&](u32 k) { return outside(b, k); }, b.hit, shape);
+      if (testing::Test::HasFatalFailure()) return;
+    }
+  }
+}
+
+TEST(RangeSearch, EveryEntryMatchesThePlainLoop) {
+  sweep_range_table<uint8_t>(memsearch8r_f);
+  sweep_range_table<uint16_t>(memsearch16r_f);
+  sweep_range_table<uint32_t>(memsearch32r_f);
+  sweep_range_table<uint64_t>(memsearch64r_f);
+  sweep_range_table<int8_t>(memsearch8ri_f);
+  sweep_range_table<int16_t>(memsearch16ri_f);
+  sweep_range_table<int32_t>(memsearch32ri_f);
+  sweep_range_table<int64_t>(memsearch64ri_f);
+}
+
+// Every byte value through the blocks of both 8-bit tables, for bounds that
+// separate the two signednesses and for random ones.
+TEST(RangeSearch, ByteLaneTestsAgreeWithTheComparisonForEveryValue) {
+  std::vector<std::pair<int, int>> pairs = {{0, 0},       {0, 255},     {0x7F, 0x80}, {0x80, 0x7F},
+                                            {0xFF, 0x01}, {0x01, 0xFF}, {0xFF, 0xFF}, {0x80, 0x80},
+                                            {0x10, 0x20}, {0xF0, 0x10}, {0x00, 0x7F}};
+  std::mt19937 rng(5);
+  for (int k = 0; k < 40; ++k) pairs.push_back({int(rng() % 256), int(rng() % 256)});
+  alignas(16) uint8_t buf[48];
+  for (auto [lo, hi] : pairs) {
+    for (int x = 0; x < 256; ++x) {
+      std::fill(std::begin(buf), std::end(buf), uint8_t(x));
+      const bool u = in_range<uint8_t>(x, lo, hi);
+      const bool s = in_range<int8_t>(int8_t(x), int8_t(lo), int8_t(hi));
+      for (auto *f : memsearch8r_f)
+        ASSERT_EQ(u ? buf : nullptr, f(buf, lo, hi, 48)) << lo << " " << hi << " " << x;
+      const auto *sb = reinterpret_cast<int8_t *>(buf);
+      for (auto *f : memsearch8ri_f)
+        ASSERT_EQ(s ? sb : nullptr, f(sb, int8_t(lo), int8_t(hi), 48))
+            << lo << " " << hi << " " << x;
+    }
+  }
+}
+
+TEST(RangeSearch, SignedAndUnsignedBoundPairs) {
+  alignas(16) uint8_t b[40] = {};
+  const auto *sb = reinterpret_cast<const int8_t *>(b);
+  b[10] = 0x7F;
+  b[30] = 0x80;
+  for (auto *f : memsearch8r_f) EXPECT_EQ(b + 10, f(b, 0x7F, 0x80, 40));
+  for (auto *f : memsearch8ri_f) EXPECT_EQ(nullptr, f(sb, 127, -128, 40));  // lo > hi
+  std::fill(std::begin(b), std::end(b), uint8_t(0x40));
+  b[35] = 0xFF;
+  for (auto *f : memsearch8ri_f) EXPECT_EQ(sb + 35, f(sb, -1, 1, 40));
+  for (auto *f : memsearch8r_f) EXPECT_EQ(nullptr, f(b, 0xFF, 0x01, 40));  // lo > hi
+
+  const uint16_t w[] = {0x8000, 0xFF00};
+  const auto *sw = reinterpret_cast<const int16_t *>(w);
+  for (auto *f : memsearch16ri_f) EXPECT_EQ(sw + 1, f(sw, -300, 100, 2));
+  for (auto *f : memsearch16r_f) EXPECT_EQ(nullptr, f(w, uint16_t(-300), 100, 2));
+}
+
+TEST(RangeSearch, CountZeroReadsNothing) {
+  for (auto *f : memsearch8r_f) EXPECT_EQ(nullptr, f(nullptr, 0, 255, 0));
+  for (auto *f : memsearch8ri_f) EXPECT_EQ(nullptr, f(nullptr, -128, 127, 0));
+  EXPECT_EQ(nullptr, memsearch16r_f[0](nullptr, 0, 0xFFFF, 0));
+  EXPECT_EQ(nullptr, memsearch16ri_f[0](nullptr, -1, 1, 0));
+  EXPECT_EQ(nullptr, memsearch32r_f[0](nullptr, 0, ~0u, 0));
+  EXPECT_EQ(nullptr, memsearch32ri_f[0](nullptr, -1, 1, 0));
+  EXPECT_EQ(nullptr, memsearch64r_f[0](nullptr, 0, ~0ull, 0));
+  EXPECT_EQ(nullptr, memsearch64ri_f[0](nullptr, -1, 1, 0));
+}
+
+template <typename T, typename Fn, size_t N>
+void expect_first_call_selects(Fn *&slot, Fn *init, Fn *const (&table)[N]) {
+  slot = init;
+  alignas(16) T a[64];
+  std::fill(std::begin(a), std::end(a), T(100));
+  a[50] = T(-5);
+  a[60] = T(7);
+  EXPECT_EQ(a + 60, slot(a, T(5), T(10), 64));  // -5 is below 5 either way
+  EXPECT_TRUE(std::find(std::begin(table), std::end(table), slot) != std::end(table));
+  EXPECT_EQ(a + 60, slot(a, T(5), T(10), 64));
+}
+
+TEST(RangeSelectors, FirstCallGivesTheEntrysResultAndSelects) {
+  expect_first_call_selects<uint8_t>(memsearch8r, Init_memsearch8r, memsearch8r_f);
+  expect_first_call_selects<uint16_t>(memsearch16r, Init_memsearch16r, memsearch16r_f);
+  expect_first_call_selects<uint32_t>(memsearch32r, Init_memsearch32r, memsearch32r_f);
+  expect_first_call_selects<uint64_t>(memsearch64r, Init_memsearch64r, memsearch64r_f);
+  expect_first_call_selects<int8_t>(memsearch8ri, Init_memsearch8ri, memsearch8ri_f);
+  expect_first_call_selects<int16_t>(memsearch16ri, Init_memsearch16ri, memsearch16ri_f);
+  expect_first_call_selects<int32_t>(memsearch32ri, Init_memsearch32ri, memsearch32ri_f);
+  expect_first_call_selects<int64_t>(memsearch64ri, Init_memsearch64ri, memsearch64ri_f);
+}
+
+}  // namespace
