@@ -24,7 +24,7 @@ u32 ChkSum32_1(const void *data, u32 n, u32 s) {
 }
 
 // Head words up to a 16-byte boundary, aligned blocks into lane sums (four
-// independent accumulators per step so the additions overlap), tail words.
+// independent accumulators so the additions overlap), tail words.
 // Short arrays, and addresses from which whole words never reach a 16-byte
 // boundary, take the portable loop.
 u32 ChkSum32_sse(const void *data, u32 n, u32 s) {
@@ -40,14 +40,20 @@ u32 ChkSum32_sse(const void *data, u32 n, u32 s) {
   }
   const __m128i *v = reinterpret_cast<const __m128i *>(p);
   __m128i l0 = _mm_setzero_si128(), l1 = l0, l2 = l0, l3 = l0;
-  u32 blocks = n / 4;
-  for (; blocks >= 4; blocks -= 4, v += 4) {
+  // Eight blocks per step into four lane sums: each addition reads its block
+  // straight from memory and waits only for its own sum's previous one.
+  for (const __m128i *const end = v + n / 32 * 8; v != end; v += 8) {
     l0 = _mm_add_epi32(l0, _mm_load_si128(v));
     l1 = _mm_add_epi32(l1, _mm_load_si128(v + 1));
     l2 = _mm_add_epi32(l2, _mm_load_si128(v + 2));
     l3 = _mm_add_epi32(l3, _mm_load_si128(v + 3));
+    l0 = _mm_add_epi32(l0, _mm_load_si128(v + 4));
+    l1 = _mm_add_epi32(l1, _mm_load_si128(v + 5));
+    l2 = _mm_add_epi32(l2, _mm_load_si128(v + 6));
+    l3 = _mm_add_epi32(l3, _mm_load_si128(v + 7));
   }
-  for (; blocks != 0; --blocks, ++v) l0 = _mm_add_epi32(l0, _mm_load_si128(v));
+  for (u32 blocks = n / 4 % 8; blocks != 0; --blocks, ++v)
+    l0 = _mm_add_epi32(l0, _mm_load_si128(v));
   __m128i t = _mm_add_epi32(_mm_add_epi32(l0, l1), _mm_add_epi32(l2, l3));
   t = _mm_add_epi32(t, _mm_shuffle_epi32(t, 0x4E));
   t = _mm_add_epi32(t, _mm_shuffle_epi32(t, 0xB1));

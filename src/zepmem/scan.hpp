@@ -2,8 +2,8 @@
 // searches, and the lane predicates they plug into it.
 //
 // A scan is: a scalar routine for short input; a scalar head up to the next
-// 16-byte boundary; aligned 16-byte blocks tested by a lane predicate; a
-// scalar tail. Each part runs in ascending address order and stops at its
+// 16-byte boundary; aligned 16-byte blocks tested by a lane predicate,
+// several per step; a scalar tail. Each part runs in ascending address order and stops at its
 // first match, so the lowest-addressed match wins, and no byte outside the
 // named elements is read (the blocks lie wholly inside them).
 #pragma once
@@ -49,22 +49,23 @@ struct equal_lanes {
   }
 };
 
-// Bytes with lo <= x <= hi, unsigned: min(x, lo) is lo and max(x, hi) is hi.
-struct unsigned_byte_range {
-  __m128i lo, hi;
-  __m128i operator()(__m128i x) const {
-    return _mm_and_si128(_mm_cmpeq_epi8(_mm_min_epu8(x, lo), lo),
-                         _mm_cmpeq_epi8(_mm_max_epu8(x, hi), hi));
-  }
+// A predicate may also give distance(x): a vector whose bytes are 0 exactly
+// in the matching lanes. A step of the scan then combines its blocks with an
+// unsigned byte minimum and compares with 0 once, instead of building every
+// block's mask. Only byte lanes can offer it: a minimum per byte would mix
+// the bytes of wider lanes from different blocks.
+template <typename L>
+concept has_distance = requires(const L &l, __m128i x) {
+  l.distance(x);
 };
 
-// Bytes with lo <= x <= hi, signed: neither lo > x nor x > hi.
-struct signed_byte_range {
-  __m128i lo, hi;
-  __m128i operator()(__m128i x) const {
-    const __m128i outside = _mm_or_si128(_mm_cmpgt_epi8(lo, x), _mm_cmpgt_epi8(x, hi));
-    return _mm_xor_si128(outside, _mm_set1_epi32(-1));
-  }
+// Bytes with lo <= x <= hi, given lo <= hi in the bytes' own signedness:
+// x - lo (wrapping) is then at most span = hi - lo, as unsigned bytes, so
+// the saturating x - lo - span is 0. The same test serves both signednesses.
+struct byte_span {
+  __m128i lo, span;
+  __m128i distance(__m128i x) const { return _mm_subs_epu8(_mm_sub_epi8(x, lo), span); }
+  __m128i operator()(__m128i x) const { return _mm_cmpeq_epi8(distance(x), _mm_setzero_si128()); }
 };
 
 // Another predicate applied to the block ANDed with a mask (bit fields).
@@ -73,33 +74,56 @@ struct masked {
   __m128i mask;
   Inner inner;
   __m128i operator()(__m128i x) const { return inner(_mm_and_si128(x, mask)); }
+  __m128i distance(__m128i x) const requires has_distance<Inner> {
+    return inner.distance(_mm_and_si128(x, mask));
+  }
 };
 
 // ---- the scan ----------------------------------------------------------------
 
+// Blocks one step of the scan tests: their lane vectors are ORed and one
+// mask tested, so a step costs one branch however many blocks it covers.
+inline constexpr u32 k_scan_group_blocks = 8;
+
 // Hit handler of a first-match search: the element of the lowest set bit of
-// the block's byte mask.
+// the byte mask (bit j stands for byte j from `block`).
 template <typename T>
 struct first_lane {
-  const T *operator()(const T *block, unsigned mask) const {
-    return block + static_cast<unsigned>(__builtin_ctz(mask)) / sizeof(T);
+  const T *operator()(const T *block, u64 mask) const {
+    return block + static_cast<u32>(__builtin_ctzll(mask)) / sizeof(T);
   }
 };
+
+// Byte mask of the four blocks from v (bit j: byte j from v).
+template <typename Lanes>
+inline u64 mask_of_four(const __m128i *v, const Lanes &lanes) {
+  u64 m = 0;
+  for (u32 j = 0; j < 4; ++j)
+    m |= u64(static_cast<u32>(_mm_movemask_epi8(lanes(_mm_load_si128(v + j))))) << (16 * j);
+  return m;
+}
 
 // Scans data[0 .. n-1].
 //   ShortBelow   counts below it go wholly to the scalar routine;
 //   make_lanes() builds the predicate (its vectors) once, when the blocks
 //                are reached;
 //   scalar(q, k) searches the k elements from q, returns the match or null;
-//   hit(b, mask) is called for a block b with a non-zero byte mask and
-//                returns the match, or null to go on (a collecting search).
+//   hit(b, mask) is called with a non-zero byte mask of up to 64 bytes from
+//                the block b and returns the match, or null to go on (a
+//                collecting search).
 // Returns the first non-null result in address order, or null. A wide array
 // that breaks the element alignment rule is left to the scalar routine, as
 // its blocks could never be aligned.
+//
+// The body tests k_scan_group_blocks blocks per step; only a step whose
+// combined mask is not 0 looks at its blocks again, four at a time in
+// address order. The blocks left over, fewer than a group, go one by one.
 template <typename T, u32 ShortBelow, typename MakeLanes, typename Scalar,
           typename Hit = first_lane<T>>
 inline const T *scan_sse(const T *data, u32 n, MakeLanes make_lanes, Scalar scalar, Hit hit = {}) {
   constexpr u32 per_block = 16 / sizeof(T);
+  constexpr u32 group = k_scan_group_blocks;
+  static_assert(group % 4 == 0);
   if (n == 0) return nullptr;
   if (n < ShortBelow || !is_element_aligned<T>(data)) return scalar(data, n);
 
@@ -112,10 +136,32 @@ inline const T *scan_sse(const T *data, u32 n, MakeLanes make_lanes, Scalar scal
     n -= h;
   }
 
-  // The block loop is the only part that knows how many blocks one step
-  // tests; testing several per step changes nothing outside it.
   const auto lanes = make_lanes();
-  for (u32 k = n / per_block; k != 0; --k, p += per_block) {
+  const T *const groups_end = p + n / (group * per_block) * (group * per_block);
+  for (; p != groups_end; p += group * per_block) {
+    const __m128i *v = reinterpret_cast<const __m128i *>(p);
+    __m128i any;
+    if constexpr (has_distance<decltype(lanes)>) {
+      __m128i low = lanes.distance(_mm_load_si128(v));
+      for (u32 j = 1; j < group; ++j)
+        low = _mm_min_epu8(low, lanes.distance(_mm_load_si128(v + j)));
+      any = _mm_cmpeq_epi8(low, _mm_setzero_si128());
+    } else {
+      any = lanes(_mm_load_si128(v));
+      for (u32 j = 1; j < group; ++j) any = _mm_or_si128(any, lanes(_mm_load_si128(v + j)));
+    }
+    if (_mm_movemask_epi8(any) != 0) {
+      // The blocks are read again rather than kept: holding all their lane
+      // vectors through the step would cost a register copy each.
+      asm("" : "+r"(v));
+      for (u32 j = 0; j < group; j += 4) {
+        if (const u64 m = mask_of_four(v + j, lanes); m != 0) {
+          if (const T *r = hit(p + j * per_block, m)) return r;
+        }
+      }
+    }
+  }
+  for (u32 blocks = n / per_block % group; blocks != 0; --blocks, p += per_block) {
     const __m128i x = _mm_load_si128(reinterpret_cast<const __m128i *>(p));
     const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(lanes(x)));
     if (mask != 0) {

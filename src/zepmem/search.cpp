@@ -68,10 +68,10 @@ u32 memsearch8a_sse(u32 *pos, const Byte *data, Byte v, u32 n) {
         found += m;
         return nullptr;
       },
-      [&](const Byte *block, unsigned mask) -> const Byte * {
+      [&](const Byte *block, u64 mask) -> const Byte * {
         const u32 base = static_cast<u32>(block - data);
         for (; mask != 0; mask &= mask - 1)
-          pos[found++] = base + static_cast<u32>(__builtin_ctz(mask));
+          pos[found++] = base + static_cast<u32>(__builtin_ctzll(mask));
         return nullptr;
       });
   return found;

@@ -14,13 +14,15 @@
 #include <vector>
 
 #include "support/guarded.h"
+#include "zepmem/scan.hpp"
 #include "zeptypes.h"
 
 namespace zep::test {
 
 struct SweepShape {
   std::vector<u32> counts;
-  u32 window = 64;  // start offsets 0 .. window-1 bytes, in element steps
+  u32 window = 64;           // start offsets 0 .. window-1 bytes, in element steps
+  bool every_block = false;  // probe each 16-byte block instead of the edges
 };
 
 inline SweepShape full_sweep() {
@@ -39,14 +41,52 @@ inline SweepShape short_sweep() {
   return s;
 }
 
+// Counts around each of the first four multiples of the SSE2 scan's step
+// (several blocks tested at once), a block and more either side; with the
+// head lengths of the start offsets they leave whole steps with a block more
+// or less, and a tail or none. Every block is probed, so a match in each
+// position of a step, and in the blocks left over, is seen.
+template <typename T>
+SweepShape step_sweep() {
+  constexpr u32 per_block = 16 / sizeof(T);
+  constexpr u32 step = zep::detail::k_scan_group_blocks * per_block;
+  SweepShape s;
+  for (u32 k = 1; k <= 4; ++k)
+    for (u32 n = k * step - per_block - 1; n <= k * step + per_block + 1; ++n)
+      s.counts.push_back(n);
+  s.every_block = true;
+  return s;
+}
+
+// Elements before the first 16-byte boundary at or after p.
+template <typename T>
+u32 head_length(const T *p) {
+  const u32 mis = static_cast<u32>(reinterpret_cast<uintptr_t>(p) & 15);
+  return mis == 0 ? 0 : (16 - mis) / sizeof(T);
+}
+
+// One element index in every 16-byte block of the n elements at p (a
+// different lane in each), and the head's ends.
+template <typename T>
+std::vector<u32> block_positions(const T *p, u32 n) {
+  constexpr u32 per_block = 16 / sizeof(T);
+  const u32 head = head_length(p);
+  std::vector<u32> out;
+  if (head != 0) out = {0, head - 1};
+  for (u32 b = 0; head + b * per_block < n; ++b) {
+    const u32 at = head + b * per_block + b % per_block;
+    out.push_back(at < n ? at : n - 1);
+  }
+  return out;
+}
+
 // Element indexes worth a match for an array of n elements at p: the ends,
 // the head before the first 16-byte boundary, the first two blocks and the
 // edges of the tail.
 template <typename T>
 std::vector<u32> probe_positions(const T *p, u32 n) {
   constexpr u32 per_block = 16 / sizeof(T) ? 16 / sizeof(T) : 1;
-  const u32 mis = static_cast<u32>(reinterpret_cast<uintptr_t>(p) & 15);
-  const u32 head = mis == 0 ? 0 : (16 - mis) / sizeof(T);
+  const u32 head = head_length(p);
   const u32 body_end = n > head ? head + (n - head) / per_block * per_block : n;
   std::vector<u32> k = {0,
                         1,
@@ -95,7 +135,7 @@ void sweep_search(Find find, Oracle oracle, Background background, T hit,
         };
         check(-1);
         if (testing::Test::HasFatalFailure()) return;
-        for (u32 at : probe_positions(p, n)) {
+        for (u32 at : shape.every_block ? block_positions(p, n) : probe_positions(p, n)) {
           const T before = p[at];
           const T last = p[n - 1];
           p[at] = hit;

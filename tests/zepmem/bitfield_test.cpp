@@ -69,12 +69,14 @@ const zep::test::SweepShape &shape_for(size_t field_index) {
 // [lo, hi]: one random value for the plain kind, a random range (never all
 // values) for the range kind. The arguments carry random bits above the
 // width, which must be ignored. call(entry, p, n, lo_arg, hi_arg, field)
-// makes the entry's call.
+// makes the entry's call. A given shape serves a middle field only.
 template <typename T, typename Fn, size_t N, typename Call>
-void sweep_field_table(Fn *const (&table)[N], bool ranges, Call call) {
+void sweep_field_table(Fn *const (&table)[N], bool ranges, Call call,
+                       const zep::test::SweepShape *only = nullptr) {
   std::mt19937_64 rng(sizeof(T) + (ranges ? 100 : 0));
   const auto fields = fields_to_test<T>(rng);
   for (size_t fi = 0; fi < fields.size(); ++fi) {
+    if (only != nullptr && fi != fields.size() / 2) continue;
     const Field f = fields[fi];
     const u64 top = low_bits(~0ull, f.width);
     u64 lo = low_bits(rng(), f.width), hi = lo;
@@ -103,24 +105,28 @@ void sweep_field_table(Fn *const (&table)[N], bool ranges, Call call) {
                    << 8 * sizeof(T) << "-bit entry " << i << ", offset " << +f.offset << " width "
                    << +f.width << ", fields " << lo << " .. " << hi);
       sweep_search<T>([&](const T *p, u32 n) { return call(table[i], p, n, lo_arg, hi_arg, f); },
-                      oracle, background, hit, shape_for(fi));
+                      oracle, background, hit, only != nullptr ? *only : shape_for(fi));
       if (testing::Test::HasFatalFailure()) return;
     }
   }
 }
 
 template <typename T, typename Fn, size_t N>
-void sweep_plain_table(Fn *const (&table)[N]) {
-  sweep_field_table<T>(table, false, [](Fn *e, const T *p, u32 n, T v, T, Field f) {
-    return e(p, v, f.offset, f.width, n);
-  });
+void sweep_plain_table(Fn *const (&table)[N], const zep::test::SweepShape *only = nullptr) {
+  sweep_field_table<T>(
+      table, false,
+      [](Fn *e, const T *p, u32 n, T v, T, Field f) { return e(p, v, f.offset, f.width, n); },
+      only);
 }
 
 template <typename T, typename Fn, size_t N>
-void sweep_range_table(Fn *const (&table)[N]) {
-  sweep_field_table<T>(table, true, [](Fn *e, const T *p, u32 n, T lo, T hi, Field f) {
-    return e(p, lo, hi, f.offset, f.width, n);
-  });
+void sweep_range_table(Fn *const (&table)[N], const zep::test::SweepShape *only = nullptr) {
+  sweep_field_table<T>(
+      table, true,
+      [](Fn *e, const T *p, u32 n, T lo, T hi, Field f) {
+        return e(p, lo, hi, f.offset, f.width, n);
+      },
+      only);
 }
 
 TEST(BitFieldSearch, EveryPlainEntryMatchesThePlainLoop) {
@@ -135,6 +141,16 @@ TEST(BitFieldSearch, EveryRangeEntryMatchesThePlainLoop) {
   sweep_range_table<Word>(bitmapsearch16r_f);
   sweep_range_table<u32>(bitmapsearch32r_f);
   sweep_range_table<u64>(bitmapsearch64r_f);
+}
+
+TEST(BitFieldSearch, EverySseTableAroundEachStepOfBlocks) {
+  const auto s8 = zep::test::step_sweep<Byte>();
+  const auto s16 = zep::test::step_sweep<Word>();
+  const auto s32 = zep::test::step_sweep<u32>();
+  sweep_plain_table<Byte>(bitmapsearch8_f, &s8);
+  sweep_plain_table<Word>(bitmapsearch16_f, &s16);
+  sweep_plain_table<u32>(bitmapsearch32_f, &s32);
+  sweep_range_table<Byte>(bitmapsearch8r_f, &s8);
 }
 
 // ---- the `s` kind ------------------------------------------------------------

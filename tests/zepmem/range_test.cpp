@@ -55,12 +55,16 @@ T outside(const Bounds<T> &b, u32 k) {
 }
 
 // The first bounds go through the full sweep, the others through the shorter
-// one (the lane tests meet every byte value in the test below).
+// one (the lane tests meet every byte value in the test below); a given
+// shape serves the first bounds only.
 template <typename T, typename Fn, size_t N>
-void sweep_range_table(Fn *const (&table)[N]) {
+void sweep_range_table(Fn *const (&table)[N], const zep::test::SweepShape *only = nullptr) {
   const auto cases = bound_cases<T>();
   for (const Bounds<T> &b : cases) {
-    const auto shape = &b == &cases[0] ? zep::test::full_sweep() : zep::test::short_sweep();
+    if (only != nullptr && &b != &cases[0]) break;
+    const auto shape = only != nullptr   ? *only
+                       : &b == &cases[0] ? zep::test::full_sweep()
+                                         : zep::test::short_sweep();
     for (size_t i = 0; i < N; ++i) {
       SCOPED_TRACE(testing::Message() << "entry " << i << " of the " << 8 * sizeof(T) << "-bit "
                                       << (std::is_signed_v<T> ? "signed" : "unsigned")
@@ -85,6 +89,12 @@ TEST(RangeSearch, EveryEntryMatchesThePlainLoop) {
   sweep_range_table<int16_t>(memsearch16ri_f);
   sweep_range_table<int32_t>(memsearch32ri_f);
   sweep_range_table<int64_t>(memsearch64ri_f);
+}
+
+TEST(RangeSearch, EveryByteEntryAroundEachStepOfBlocks) {
+  const auto steps = zep::test::step_sweep<uint8_t>();
+  sweep_range_table<uint8_t>(memsearch8r_f, &steps);
+  sweep_range_table<int8_t>(memsearch8ri_f, &steps);
 }
 
 // Every byte value through the blocks of both 8-bit tables, for bounds that

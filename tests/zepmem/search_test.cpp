@@ -39,7 +39,8 @@ const T *find_plain(const T *p, T v, u32 n) {
 }
 
 template <typename T, typename Fn, size_t N>
-void sweep_value_table(Fn *const (&table)[N], T hit) {
+void sweep_value_table(Fn *const (&table)[N], T hit,
+                       const zep::test::SweepShape &shape = zep::test::full_sweep()) {
   for (size_t i = 0; i < N; ++i) {
     SCOPED_TRACE(testing::Message()
                  << "entry " << i << " of the " << 8 * sizeof(T) << "-bit table");
@@ -50,7 +51,7 @@ void sweep_value_table(Fn *const (&table)[N], T hit) {
         return find_plain(p, hit, n);
     };
     sweep_search<T>([&](const T *p, u32 n) { return table[i](p, hit, n); }, oracle,
-                    [hit](u32 k) { return near_miss(hit, k); }, hit);
+                    [hit](u32 k) { return near_miss(hit, k); }, hit, shape);
     if (testing::Test::HasFatalFailure()) return;
   }
 }
@@ -60,6 +61,13 @@ TEST(ValueSearch, EveryEntryMatchesItsOracle) {
   sweep_value_table<Word>(memsearch16_f, 0x80A5);
   sweep_value_table<u32>(memsearch32_f, 0x8000A501u);
   sweep_value_table<u64>(memsearch64_f, 0x80000000000A5001ull);
+}
+
+TEST(ValueSearch, EveryEntryAroundEachStepOfBlocks) {
+  using zep::test::step_sweep;
+  sweep_value_table<Byte>(memsearch8_f, 0xA5, step_sweep<Byte>());
+  sweep_value_table<Word>(memsearch16_f, 0x80A5, step_sweep<Word>());
+  sweep_value_table<u32>(memsearch32_f, 0x8000A501u, step_sweep<u32>());
 }
 
 TEST(ValueSearch, ZeroValueAndAllOnesAreOrdinaryValues) {
@@ -98,17 +106,18 @@ TEST(ValueSearch, HalfwordsStraddlingTwoElementsNeverMatch) {
 
 // ---- all positions of a byte -------------------------------------------------
 
-TEST(Positions, EveryEntryWritesWhatThePlainLoopWrites) {
+// Every entry over the given counts at every start offset, on guarded pages,
+// with about one byte in one_in matching.
+void sweep_positions(const std::vector<u32> &counts, unsigned one_in) {
   const u32 kCanary = 0xDEADBEEF;
   GuardedPages g(4096 + 17 + 128);
   std::mt19937 rng(8);
   for (size_t i = 0; i < k_memsearch8a_NF; ++i) {
-    for (u32 n : zep::test::full_sweep().counts) {
+    for (u32 n : counts) {
       for (int layout = 0; layout < 2; ++layout) {
         for (u32 off = 0; off < 64; ++off) {
           Byte *p = layout == 0 ? g.starting_after_guard(off) : g.end() - off - n;
-          // A small alphabet gives runs of matches and gaps of every length.
-          for (u32 k = 0; k < n; ++k) p[k] = static_cast<Byte>(rng() % 3 == 0 ? 0x80 : rng());
+          for (u32 k = 0; k < n; ++k) p[k] = static_cast<Byte>(rng() % one_in == 0 ? 0x80 : rng());
           std::vector<u32> want;
           for (u32 k = 0; k < n; ++k)
             if (p[k] == 0x80) want.push_back(k);
@@ -122,6 +131,17 @@ TEST(Positions, EveryEntryWritesWhatThePlainLoopWrites) {
       }
     }
   }
+}
+
+TEST(Positions, EveryEntryWritesWhatThePlainLoopWrites) {
+  // A small alphabet gives runs of matches and gaps of every length.
+  sweep_positions(zep::test::full_sweep().counts, 3);
+}
+
+// Sparse matches leave whole steps of blocks, and halves of them, empty.
+TEST(Positions, EveryEntryAroundEachStepOfBlocks) {
+  sweep_positions(zep::test::step_sweep<Byte>().counts, 3);
+  sweep_positions(zep::test::step_sweep<Byte>().counts, 97);
 }
 
 TEST(Positions, BadArgumentsGiveZeroAndWriteNothing) {
