@@ -62,19 +62,17 @@ constexpr t_bitmapsearch8 *bitmapsearch8_sse = field_search_sse<Byte>;
 constexpr t_bitmapsearch16 *bitmapsearch16_sse = field_search_sse<Word>;
 constexpr t_bitmapsearch32 *bitmapsearch32_sse = field_search_sse<u32>;
 
-// Blocks ANDed with the field mask, then the span test against the placed
-// bounds. With the placed low bound above the high one nothing can match;
-// the portable search still scans (the span test needs L <= H).
+// Blocks ANDed with the field mask, then the unsigned min/max test against
+// the placed bounds.
 Byte *bitmapsearch8r_sse(const Byte *p, Byte lo, Byte hi, Byte offset, Byte width, u32 n) {
   if (!field_args_ok(p, offset, width, n)) return nullptr;
   const Byte m = field_mask<Byte>(offset, width);
   const Byte l = field_place(lo, offset, m);
   const Byte h = field_place(hi, offset, m);
-  if (l > h) return field_range_gen<Byte>(p, lo, hi, offset, width, n);
   const Byte *r = scan_sse<Byte, 32>(
       p, n,
       [m, l, h] {
-        return masked<byte_span>{broadcast(m), {broadcast(l), broadcast(Byte(h - l))}};
+        return masked<unsigned_byte_range>{broadcast(m), {broadcast(l), broadcast(h)}};
       },
       [=](const Byte *q, u32 k) -> const Byte * {
         return field_range_gen<Byte>(q, lo, hi, offset, width, k);

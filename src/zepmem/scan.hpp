@@ -49,23 +49,22 @@ struct equal_lanes {
   }
 };
 
-// A predicate may also give distance(x): a vector whose bytes are 0 exactly
-// in the matching lanes. A step of the scan then combines its blocks with an
-// unsigned byte minimum and compares with 0 once, instead of building every
-// block's mask. Only byte lanes can offer it: a minimum per byte would mix
-// the bytes of wider lanes from different blocks.
-template <typename L>
-concept has_distance = requires(const L &l, __m128i x) {
-  l.distance(x);
+// Bytes with lo <= x <= hi, unsigned: min(x, lo) is lo and max(x, hi) is hi.
+struct unsigned_byte_range {
+  __m128i lo, hi;
+  __m128i operator()(__m128i x) const {
+    return _mm_and_si128(_mm_cmpeq_epi8(_mm_min_epu8(x, lo), lo),
+                         _mm_cmpeq_epi8(_mm_max_epu8(x, hi), hi));
+  }
 };
 
-// Bytes with lo <= x <= hi, given lo <= hi in the bytes' own signedness:
-// x - lo (wrapping) is then at most span = hi - lo, as unsigned bytes, so
-// the saturating x - lo - span is 0. The same test serves both signednesses.
-struct byte_span {
-  __m128i lo, span;
-  __m128i distance(__m128i x) const { return _mm_subs_epu8(_mm_sub_epi8(x, lo), span); }
-  __m128i operator()(__m128i x) const { return _mm_cmpeq_epi8(distance(x), _mm_setzero_si128()); }
+// Bytes with lo <= x <= hi, signed: neither lo > x nor x > hi.
+struct signed_byte_range {
+  __m128i lo, hi;
+  __m128i operator()(__m128i x) const {
+    const __m128i outside = _mm_or_si128(_mm_cmpgt_epi8(lo, x), _mm_cmpgt_epi8(x, hi));
+    return _mm_xor_si128(outside, _mm_set1_epi32(-1));
+  }
 };
 
 // Another predicate applied to the block ANDed with a mask (bit fields).
@@ -74,9 +73,6 @@ struct masked {
   __m128i mask;
   Inner inner;
   __m128i operator()(__m128i x) const { return inner(_mm_and_si128(x, mask)); }
-  __m128i distance(__m128i x) const requires has_distance<Inner> {
-    return inner.distance(_mm_and_si128(x, mask));
-  }
 };
 
 // ---- the scan ----------------------------------------------------------------
@@ -140,16 +136,8 @@ inline const T *scan_sse(const T *data, u32 n, MakeLanes make_lanes, Scalar scal
   const T *const groups_end = p + n / (group * per_block) * (group * per_block);
   for (; p != groups_end; p += group * per_block) {
     const __m128i *v = reinterpret_cast<const __m128i *>(p);
-    __m128i any;
-    if constexpr (has_distance<decltype(lanes)>) {
-      __m128i low = lanes.distance(_mm_load_si128(v));
-      for (u32 j = 1; j < group; ++j)
-        low = _mm_min_epu8(low, lanes.distance(_mm_load_si128(v + j)));
-      any = _mm_cmpeq_epi8(low, _mm_setzero_si128());
-    } else {
-      any = lanes(_mm_load_si128(v));
-      for (u32 j = 1; j < group; ++j) any = _mm_or_si128(any, lanes(_mm_load_si128(v + j)));
-    }
+    __m128i any = lanes(_mm_load_si128(v));
+    for (u32 j = 1; j < group; ++j) any = _mm_or_si128(any, lanes(_mm_load_si128(v + j)));
     if (_mm_movemask_epi8(any) != 0) {
       // The blocks are read again rather than kept: holding all their lane
       // vectors through the step would cost a register copy each.
