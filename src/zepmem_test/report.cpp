@@ -111,8 +111,22 @@ void print_pair(u32 t, u64 bytes_per_second) {
   fprintf(out(), "%5u.%u %5s", t / ni, t % ni, zeptool_GetSizeS64(bytes_per_second));
 }
 
-void pad_columns(Word from) {
-  for (Word c = from; c <= 3; ++c) fputs(k_blank_cell, out());
+// The option columns of one row: options 0 .. nf - 1 (at most 4) run in
+// turn until one fails; a null entry prints N / A. run_option(i) prints the
+// option's cell (its time cell, or its failure cell) and returns the row's
+// ok. The columns after the last option run are left blank.
+template <typename RunOption>
+int16_t run_options(const u_zepmemFuncs *tb, Word nf, RunOption run_option) {
+  int16_t ok = 0;
+  Word i = 0;
+  for (; i < nf && i <= 3 && ok == 0; ++i) {
+    if (tb->p[i] == nullptr)
+      fputs(k_na_cell, out());
+    else
+      ok = run_option(Byte(i));
+  }
+  for (; i <= 3; ++i) fputs(k_blank_cell, out());
+  return ok;
 }
 
 struct Row {
@@ -193,38 +207,29 @@ int16_t Test1_1(Byte *buf, u32 size, Word nt, Word iSz, const char *name, void *
   fprintf(out(), "%17s %c", name, 'R');
   u32 rf[4] = {0, 0, 0, 0}, rs[4] = {0, 0, 0, 0}, brf = 0, brs = 0;
   Byte bif = 255, bis = 255;
-  int16_t ok = 0;
-  Word i = 0;
-  for (; i < nf && i <= 3 && ok == 0; ++i) {
-    if (tb->p[i] == nullptr) {
-      fputs(k_na_cell, out());
-      continue;
-    }
+  const int16_t ok = run_options(tb, nf, [&](Byte i) -> int16_t {
     int16_t r = 0;
     for (Word run = 0; run < nt; ++run) {
       u32 t = 0;
-      if (Test1_1a(&t, tb, buf, size, ni, Byte(i), iSz, 2, 2) != -1) {
+      if (Test1_1a(&t, tb, buf, size, ni, i, iSz, 2, 2) != -1) {
         fputs("|    *** FAILED (F) ***     ", out());
-        ok = 1;
-        break;
+        return 1;
       }
-      note_time(t, Byte(i), rf[i], brf, bif);
-      const int16_t found = Test1_1a(&t, tb, buf, size, ni, Byte(i), iSz, 16, 17);
+      note_time(t, i, rf[i], brf, bif);
+      const int16_t found = Test1_1a(&t, tb, buf, size, ni, i, iSz, 16, 17);
       if (found == -1) {
         fputs("|    *** FAILED (S) ***     ", out());
-        ok = 2;
-        break;
+        return 2;
       }
       r = found;
-      note_time(t, Byte(i), rs[i], brs, bis);
+      note_time(t, i, rs[i], brs, bis);
     }
-    if (ok != 0) continue;  // leaves the loop with i past the failed option
     fputc('|', out());
     print_pair(rf[i], rate(size, rf[i]));
     fputc(' ', out());
     print_pair(rs[i], rate(u64(u32(r)) * esz, rs[i]));
-  }
-  pad_columns(i);
+    return 0;
+  });
   if (bif == 255)
     fputs("| X X\n", out());
   else
@@ -253,29 +258,21 @@ int16_t Test1_2(Byte *buf, u32 size, Word nt, Word iSz, const char *name, void *
   fprintf(out(), "%17s R", name);
   u32 rs[4] = {0, 0, 0, 0}, brs = 0;
   Byte bis = 255;
-  int16_t ok = 0;
-  Word i = 0;
-  for (; i < nf && i <= 3 && ok == 0; ++i) {
-    if (tb->p[i] == nullptr) {
-      fputs(k_na_cell, out());
-      continue;
-    }
+  const int16_t ok = run_options(tb, nf, [&](Byte i) -> int16_t {
     for (Word run = 0; run < nt; ++run) {
       u32 t = 0;
-      const u32 c = Test1_2a(&t, tb, buf, size, ni, Byte(i));
+      const u32 c = Test1_2a(&t, tb, buf, size, ni, i);
       if (c != ChkSum) {
         fprintf(out(), "| FAIL: %08x vs %08x", c, ChkSum);
-        ok = 1;
-        break;
+        return 1;
       }
-      note_time(t, Byte(i), rs[i], brs, bis);
+      note_time(t, i, rs[i], brs, bis);
     }
-    if (ok != 0) continue;
     fputc('|', out());
     print_pair(rs[i], rate(size, rs[i]));
     fputs("              ", out());
-  }
-  pad_columns(i);
+    return 0;
+  });
   if (bis == 255)
     fputs("| X\n", out());
   else
