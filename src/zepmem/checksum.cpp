@@ -42,7 +42,7 @@ u32 ChkSum32_sse(const void *data, u32 n, u32 s) {
   __m128i l0 = _mm_setzero_si128(), l1 = l0, l2 = l0, l3 = l0;
   // Eight blocks per step into four lane sums: each addition reads its block
   // straight from memory and waits only for its own sum's previous one.
-  for (const __m128i *const end = v + n / 32 * 8; v != end; v += 8) {
+  for (const __m128i *const end = v + size_t{n / 32} * 8; v != end; v += 8) {
     l0 = _mm_add_epi32(l0, _mm_load_si128(v));
     l1 = _mm_add_epi32(l1, _mm_load_si128(v + 1));
     l2 = _mm_add_epi32(l2, _mm_load_si128(v + 2));
