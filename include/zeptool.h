@@ -26,7 +26,7 @@ ZEP_API u64 zeptool_GetuT(void);
 ZEP_API char *zeptool_GetTs(u32 secs);
 /* Compact duration of us microseconds, e.g. "1.50s" (shares a buffer with GetTs). */
 ZEP_API char *zeptool_GetuTs(u32 us);
-/* Compact duration of a struct timeval, e.g. "1m1.50s" (raw ms after the point). */
+/* Compact duration of a struct timeval, e.g. "1m1.50s" (raw ms after the point); tv not null. */
 ZEP_API char *zeptool_GetTV(const struct timeval *tv);
 /* Byte count as at most 5 characters with binary units, e.g. "9.7K", " 97M". */
 ZEP_API char *zeptool_GetSizeS64(u64 n);
@@ -112,11 +112,14 @@ ZEP_API u32 zeptool_UTF8lenN(const char *s, u32 n);
 ZEP_API u32 zeptool_UTF8size(const char *s, u32 count);
 /* Size 1..4 of the character whose lead byte p points at (1 for a non-lead byte); p not null. */
 ZEP_API short zeptool_UTF8charSize(const char *p);
-/* Index where the character before byte index pos begins; 0 also when none is found. */
+/* Index where the character before byte index pos begins; 0 also when none is found.
+ * s not null; bytes below pos are read. */
 ZEP_API u32 zeptool_UTF8prevChr(const char *s, u32 pos);
-/* Index of the character after the one at pos (may exceed len if cut short); len if pos >= len. */
+/* Index of the character after the one at pos (may exceed len if cut short); len if pos >= len.
+ * s not null. */
 ZEP_API u32 zeptool_UTF8nextChr(const char *s, u32 pos, u32 len);
-/* Byte offset after the first n characters of s; n must not exceed the characters in s. */
+/* Byte offset after the first n characters of s; s not null, and n must not exceed the
+ * characters in s (the terminator is not looked for). */
 ZEP_API u32 zeptool_UTF8skipChr(const char *s, u32 n);
 /* Code point at *cursor, which moves past it (past the NUL at the end, returning 0); on an
  * invalid or truncated sequence, or a null cursor, 0 and the cursor stays. Overlong forms,
@@ -134,7 +137,8 @@ ZEP_API void zeptool_CleanUTF8ToLower(char *dst, const char *src, Word *steps, W
  * -1 for a null or empty argument or texts whose lengths together exceed 65022 bytes, -32
  * when the search buffer cannot grow. */
 ZEP_API int zeptool_UTF8strstr(const char *text, const char *pattern);
-/* Byte-wise tolower copy of src into dst (size bytes, NUL included; 0 writes nothing). */
+/* Byte-wise tolower copy of src into dst (size bytes, NUL included; 0 writes nothing);
+ * dst and src not null. */
 ZEP_API void ToLower(char *dst, const char *src, Word size);
 
 /* ==== single-byte code pages ================================================ */
@@ -163,11 +167,12 @@ ZEP_API char *zeptool_CP1252toUTF8(const char *s, int len);
  * (cap counts the NUL). Gives the characters written, NUL not counted. Output
  * that runs out of room ends early, possibly inside a group and unpadded; the
  * whole encoding (4 * ceil(len / 3) characters) fits when cap exceeds it by 3.
- * cap 1..3 or len 0 write only the NUL; cap 0 or null out write nothing. */
+ * cap 1..3, len 0 or null data write only the NUL; cap 0 or null out write nothing. */
 ZEP_API u32 zeptool_EncodeB64(const Byte *data, Word len, char *out, Word cap);
 /* Decodes at most len characters of text into at most cap bytes, stopping at
  * the first character outside the alphabet ("=", NUL, blank). Gives the
- * complete bytes decoded; no NUL is written and padding is not checked. */
+ * complete bytes decoded; no NUL is written and padding is not checked. A null
+ * text or out, len 0 or cap 0 give 0 and write nothing. */
 ZEP_API u32 zeptool_DecodeB64(const char *text, Word len, Byte *out, Word cap);
 /* 0 valid (the empty text too); 1 a character neither in the alphabet nor
  * "="; 2 an alphabet character after "="; -1 null. Looks at 65535 characters at
@@ -287,7 +292,7 @@ ZEP_API int zeptool_EnforceDir(char *path);
 ZEP_API void zeptool_Slash2BackSlash(char *text);
 /* Exchanges the characters *a and *b; null pointers are ignored. */
 ZEP_API void zeptool_SwapChr(char *a, char *b);
-/* Processors online. */
+/* Processors online, or -1 when the system cannot tell. */
 ZEP_API long zeptool_GetAvailCPUs(void);
 /* Installed memory in pages of 4096 bytes, whatever the system's page size;
  * also refreshes the figures zeptool_GetAvailRAM uses. */
