@@ -21,21 +21,14 @@ constexpr t_bitmapsearch32r *bitmapsearch32r_gen = field_range_gen<u32>;
 constexpr t_bitmapsearch64r *bitmapsearch64r_gen = field_range_gen<u64>;
 
 // v in every lane. The 16- and 32-bit vectors are filled through the fill
-// slot of their width. A fill whose selector cannot get its scratch block
-// writes nothing; the vector is then built directly, so the search still
-// gives the right answer.
+// slot of their width.
 template <typename T>
 __m128i lanes_of(T v) {
   if constexpr (sizeof(T) == 1) {
     return broadcast(v);
   } else {
-    alignas(16) T block[16 / sizeof(T)] = {};
-    if constexpr (sizeof(T) == 2)
-      memset16(block, v, 8);
-    else
-      memset32(block, v, 4);
-    for (T e : block)
-      if (e != v) return broadcast(v);
+    alignas(16) T block[16 / sizeof(T)];
+    fill_through_slot(block, v, 16 / sizeof(T));
     return _mm_load_si128(reinterpret_cast<const __m128i *>(block));
   }
 }
@@ -51,8 +44,7 @@ T *field_search_sse(const T *p, T v, Byte offset, Byte width, u32 n) {
   const T *r = scan_sse<T, 32 / sizeof(T)>(
       p, n,
       [m, t] {
-        const __m128i tv = lanes_of(t);
-        return masked<equal_lanes<T>>{lanes_of(m), {tv}};
+        return masked<equal_lanes<T>>{lanes_of(m), {{}, lanes_of(t)}};
       },
       [=](const T *q, u32 k) -> const T * { return field_search_gen<T>(q, v, offset, width, k); });
   return const_cast<T *>(r);
@@ -62,17 +54,18 @@ constexpr t_bitmapsearch8 *bitmapsearch8_sse = field_search_sse<Byte>;
 constexpr t_bitmapsearch16 *bitmapsearch16_sse = field_search_sse<Word>;
 constexpr t_bitmapsearch32 *bitmapsearch32_sse = field_search_sse<u32>;
 
-// Blocks ANDed with the field mask, then the unsigned min/max test against
-// the placed bounds.
+// Blocks ANDed with the field mask, then the offset test against the placed
+// bounds.
 Byte *bitmapsearch8r_sse(const Byte *p, Byte lo, Byte hi, Byte offset, Byte width, u32 n) {
   if (!field_args_ok(p, offset, width, n)) return nullptr;
   const Byte m = field_mask<Byte>(offset, width);
   const Byte l = field_place(lo, offset, m);
   const Byte h = field_place(hi, offset, m);
+  if (h < l) return nullptr;  // an empty range matches nothing
   const Byte *r = scan_sse<Byte, 32>(
       p, n,
       [m, l, h] {
-        return masked<unsigned_byte_range>{broadcast(m), {broadcast(l), broadcast(h)}};
+        return masked<byte_offset_range>{broadcast(m), byte_offset_range::of(l, h)};
       },
       [=](const Byte *q, u32 k) -> const Byte * {
         return field_range_gen<Byte>(q, lo, hi, offset, width, k);

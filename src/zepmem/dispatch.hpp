@@ -9,6 +9,7 @@
 
 #include <type_traits>
 
+#include "portable.hpp"
 #include "zepmem.h"
 #include "zeptool.h"
 
@@ -47,9 +48,39 @@ inline void store_slot(Fn *&slot, Fn *entry) {
   __atomic_store_n(&slot, entry, __ATOMIC_RELAXED);
 }
 
+// Every read of a slot inside the library goes through here.
 template <typename Fn>
 inline Fn *load_slot(Fn *&slot) {
   return __atomic_load_n(&slot, __ATOMIC_RELAXED);
+}
+
+// True while Slot still holds its selector Init: the slot's first call could
+// not get its scratch block and did nothing.
+template <auto &Slot, auto &Init>
+inline bool still_armed() {
+  return load_slot(Slot) == &Init;
+}
+
+// Fills n elements from d with v through a fill slot. When the slot could not
+// select, the call stored nothing and the elements are stored one by one, so
+// a caller never finds its block unfilled.
+template <auto &Slot, auto &Init, typename T>
+inline void fill_via(T *d, T v, u32 n) {
+  load_slot(Slot)(d, v, n);
+  if (still_armed<Slot, Init>()) fill_gen(d, v, n);
+}
+
+// The fill slot of T's width; the library fills through slots only here.
+template <typename T>
+inline void fill_through_slot(T *d, T v, u32 n) {
+  if constexpr (sizeof(T) == 1)
+    fill_via<memset8, Init_memset8>(d, v, n);
+  else if constexpr (sizeof(T) == 2)
+    fill_via<memset16, Init_memset16>(d, v, n);
+  else if constexpr (sizeof(T) == 4)
+    fill_via<memset32, Init_memset32>(d, v, n);
+  else
+    fill_via<memset64, Init_memset64>(d, v, n);
 }
 
 // Timing selector. Bench(entry, scratch, args...) makes the family's benchmark
@@ -70,12 +101,12 @@ auto select_by_timing(A... args) -> decltype(Slot(args...)) {
     else
       return R{};
   }
-  if constexpr (ClearsItself) {
-    u32 *w = static_cast<u32 *>(scratch);
-    for (u32 i = 0; i < k_scratch_bytes / 4; ++i) w[i] = 0;
-  } else {
-    memset32(static_cast<u32 *>(scratch), 0, k_scratch_bytes / 4);
-  }
+  // Cleared so that no benchmark call finds its value (memsearch8a would
+  // otherwise write every match into the caller's array).
+  if constexpr (ClearsItself)
+    fill_gen(static_cast<u32 *>(scratch), 0u, k_scratch_bytes / 4);
+  else
+    fill_through_slot(static_cast<u32 *>(scratch), 0u, k_scratch_bytes / 4);
 
   u64 t[n + 1];
   u64 durations[n];

@@ -19,22 +19,20 @@ constexpr t_memsearch16ri *mem16bri_gen = range_gen<int16_t>;
 constexpr t_memsearch32ri *mem32bri_gen = range_gen<int32_t>;
 constexpr t_memsearch64ri *mem64bri_gen = range_gen<int64_t>;
 
-// Bytes: short input, head and tail one by one, blocks through the lane test
-// of T's signedness, with both bound vectors built once.
-template <typename T, typename Lanes>
+// Bytes: short input, head and tail one by one, blocks through the offset
+// test, which serves both signednesses once lo <= hi is known.
+template <typename T>
 T *byte_range_sse(const T *p, T lo, T hi, u32 n) {
   static_assert(sizeof(T) == 1);
+  if (hi < lo) return nullptr;  // an empty range matches nothing
   const T *r = scan_sse<T, 32>(
-      p, n,
-      [lo, hi] {
-        return Lanes{broadcast(lo), broadcast(hi)};
-      },
+      p, n, [lo, hi] { return byte_offset_range::of(lo, hi); },
       [lo, hi](const T *q, u32 k) -> const T * { return range_gen<T>(q, lo, hi, k); });
   return const_cast<T *>(r);
 }
 
-constexpr t_memsearch8r *mem8br_sse = byte_range_sse<uint8_t, unsigned_byte_range>;
-constexpr t_memsearch8ri *mem8bri_sse = byte_range_sse<int8_t, signed_byte_range>;
+constexpr t_memsearch8r *mem8br_sse = byte_range_sse<uint8_t>;
+constexpr t_memsearch8ri *mem8bri_sse = byte_range_sse<int8_t>;
 
 // Every entry scans the cleared block for the absent range 1 .. 2.
 template <typename T>

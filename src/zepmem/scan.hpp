@@ -2,8 +2,9 @@
 // searches, and the lane predicates they plug into it.
 //
 // A scan is: a scalar routine for short input; a scalar head up to the next
-// 16-byte boundary; aligned 16-byte blocks tested by a lane predicate,
-// several per step; a scalar tail. Each part runs in ascending address order and stops at its
+// 16-byte boundary; aligned 16-byte blocks tested by a lane predicate, one by
+// one up to a step boundary and then several per step; the blocks left over;
+// a scalar tail. Each part runs in ascending address order and stops at its
 // first match, so the lowest-addressed match wins, and no byte outside the
 // named elements is read (the blocks lie wholly inside them).
 #pragma once
@@ -31,15 +32,25 @@ inline __m128i broadcast(T v) {
 }
 
 // ---- lane predicates -----------------------------------------------------------
-// Each maps a block to a vector whose matching lanes have all bits set and
-// whose other lanes are 0, so that masks of several blocks can be ORed.
+// A predicate gives each block a score; the scores of a step's blocks are
+// folded with combine(), and hits() turns a score, or a folded one, into a
+// vector whose matching lanes have their top bit set. Folding first lets a
+// step of several blocks cost one test and one branch.
+
+// Scores that are already lane masks (all bits set where a lane matches):
+// they fold with OR.
+struct mask_scores {
+  static __m128i combine(__m128i a, __m128i b) { return _mm_or_si128(a, b); }
+  static __m128i hits(__m128i s) { return s; }
+};
 
 // Lanes equal to v, at T's width (SSE2 compares 8-, 16- and 32-bit lanes).
 template <typename T>
-struct equal_lanes {
+struct equal_lanes : mask_scores {
   static_assert(sizeof(T) <= 4);
   __m128i v;
-  __m128i operator()(__m128i x) const {
+  static equal_lanes of(T value) { return {{}, broadcast(value)}; }
+  __m128i score(__m128i x) const {
     if constexpr (sizeof(T) == 1)
       return _mm_cmpeq_epi8(x, v);
     else if constexpr (sizeof(T) == 2)
@@ -49,22 +60,21 @@ struct equal_lanes {
   }
 };
 
-// Bytes with lo <= x <= hi, unsigned: min(x, lo) is lo and max(x, hi) is hi.
-struct unsigned_byte_range {
-  __m128i lo, hi;
-  __m128i operator()(__m128i x) const {
-    return _mm_and_si128(_mm_cmpeq_epi8(_mm_min_epu8(x, lo), lo),
-                         _mm_cmpeq_epi8(_mm_max_epu8(x, hi), hi));
+// Bytes with lo <= x <= hi (lo <= hi), of either signedness: x - lo, taken
+// modulo 256, is at most hi - lo exactly for the bytes in range, since
+// flipping the top bit of x and lo to compare signed bytes leaves the
+// difference as it is. Scores fold with an unsigned minimum, which is in
+// range where any block's byte is.
+struct byte_offset_range {
+  __m128i lo, span;
+  template <typename T>
+  static byte_offset_range of(T lo, T hi) {
+    static_assert(sizeof(T) == 1);
+    return {broadcast(lo), broadcast(static_cast<T>(hi - lo))};
   }
-};
-
-// Bytes with lo <= x <= hi, signed: neither lo > x nor x > hi.
-struct signed_byte_range {
-  __m128i lo, hi;
-  __m128i operator()(__m128i x) const {
-    const __m128i outside = _mm_or_si128(_mm_cmpgt_epi8(lo, x), _mm_cmpgt_epi8(x, hi));
-    return _mm_xor_si128(outside, _mm_set1_epi32(-1));
-  }
+  __m128i score(__m128i x) const { return _mm_sub_epi8(x, lo); }
+  static __m128i combine(__m128i a, __m128i b) { return _mm_min_epu8(a, b); }
+  __m128i hits(__m128i s) const { return _mm_cmpeq_epi8(_mm_min_epu8(s, span), s); }
 };
 
 // Another predicate applied to the block ANDed with a mask (bit fields).
@@ -72,14 +82,20 @@ template <typename Inner>
 struct masked {
   __m128i mask;
   Inner inner;
-  __m128i operator()(__m128i x) const { return inner(_mm_and_si128(x, mask)); }
+  __m128i score(__m128i x) const { return inner.score(_mm_and_si128(x, mask)); }
+  __m128i combine(__m128i a, __m128i b) const { return inner.combine(a, b); }
+  __m128i hits(__m128i s) const { return inner.hits(s); }
 };
 
 // ---- the scan ----------------------------------------------------------------
 
-// Blocks one step of the scan tests: their lane vectors are ORed and one
-// mask tested, so a step costs one branch however many blocks it covers.
+// Blocks one step of the scan tests at once.
 inline constexpr u32 k_scan_group_blocks = 8;
+// A step starts at a multiple of its own size, so it never straddles a page:
+// what it reads after a match lies in the match's page and cannot fault,
+// which lets a caller pass a count beyond the readable memory when a match
+// is certain, as with memchr.
+inline constexpr u32 k_scan_step_bytes = 16 * k_scan_group_blocks;
 
 // Hit handler of a first-match search: the element of the lowest set bit of
 // the byte mask (bit j stands for byte j from `block`).
@@ -90,12 +106,17 @@ struct first_lane {
   }
 };
 
+// Byte mask of the block at v (bit j: byte j from v).
+template <typename Lanes>
+inline unsigned block_mask(const __m128i *v, const Lanes &lanes) {
+  return static_cast<unsigned>(_mm_movemask_epi8(lanes.hits(lanes.score(_mm_load_si128(v)))));
+}
+
 // Byte mask of the four blocks from v (bit j: byte j from v).
 template <typename Lanes>
 inline u64 mask_of_four(const __m128i *v, const Lanes &lanes) {
   u64 m = 0;
-  for (u32 j = 0; j < 4; ++j)
-    m |= u64(static_cast<u32>(_mm_movemask_epi8(lanes(_mm_load_si128(v + j))))) << (16 * j);
+  for (u32 j = 0; j < 4; ++j) m |= u64{block_mask(v + j, lanes)} << (16 * j);
   return m;
 }
 
@@ -111,9 +132,10 @@ inline u64 mask_of_four(const __m128i *v, const Lanes &lanes) {
 // that breaks the element alignment rule is left to the scalar routine, as
 // its blocks could never be aligned.
 //
-// The body tests k_scan_group_blocks blocks per step; only a step whose
-// combined mask is not 0 looks at its blocks again, four at a time in
-// address order. The blocks left over, fewer than a group, go one by one.
+// Single blocks lead up to the first step boundary; from there each step
+// folds its blocks' scores and tests them once, and only a step with a match
+// looks at its blocks again, four at a time in address order. The blocks
+// left over, fewer than a step, go one by one.
 template <typename T, u32 ShortBelow, typename MakeLanes, typename Scalar,
           typename Hit = first_lane<T>>
 inline const T *scan_sse(const T *data, u32 n, MakeLanes make_lanes, Scalar scalar, Hit hit = {}) {
@@ -133,14 +155,30 @@ inline const T *scan_sse(const T *data, u32 n, MakeLanes make_lanes, Scalar scal
   }
 
   const auto lanes = make_lanes();
-  const T *const groups_end = p + n / (group * per_block) * (group * per_block);
-  for (; p != groups_end; p += group * per_block) {
+  u32 blocks = n / per_block;
+  const u32 lead_blocks =
+      static_cast<u32>(-reinterpret_cast<uintptr_t>(p) & (k_scan_step_bytes - 1)) / 16;
+  const u32 lead = lead_blocks < blocks ? lead_blocks : blocks;
+  auto single_blocks = [&](u32 count) -> const T * {
+    for (; count != 0; --count, p += per_block) {
+      if (const unsigned m = block_mask(reinterpret_cast<const __m128i *>(p), lanes); m != 0) {
+        if (const T *r = hit(p, m)) return r;
+      }
+    }
+    return nullptr;
+  };
+  if (const T *r = single_blocks(lead)) return r;
+  blocks -= lead;
+
+  for (const T *const groups_end = p + blocks / group * (group * per_block); p != groups_end;
+       p += group * per_block) {
     const __m128i *v = reinterpret_cast<const __m128i *>(p);
-    __m128i any = lanes(_mm_load_si128(v));
-    for (u32 j = 1; j < group; ++j) any = _mm_or_si128(any, lanes(_mm_load_si128(v + j)));
-    if (_mm_movemask_epi8(any) != 0) {
-      // The blocks are read again rather than kept: holding all their lane
-      // vectors through the step would cost a register copy each.
+    __m128i folded = lanes.score(_mm_load_si128(v));
+    for (u32 j = 1; j < group; ++j)
+      folded = lanes.combine(folded, lanes.score(_mm_load_si128(v + j)));
+    if (_mm_movemask_epi8(lanes.hits(folded)) != 0) {
+      // The blocks are read again rather than kept: holding all their scores
+      // through the step would cost a register copy each.
       asm("" : "+r"(v));
       for (u32 j = 0; j < group; j += 4) {
         if (const u64 m = mask_of_four(v + j, lanes); m != 0) {
@@ -149,13 +187,7 @@ inline const T *scan_sse(const T *data, u32 n, MakeLanes make_lanes, Scalar scal
       }
     }
   }
-  for (u32 blocks = n / per_block % group; blocks != 0; --blocks, p += per_block) {
-    const __m128i x = _mm_load_si128(reinterpret_cast<const __m128i *>(p));
-    const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(lanes(x)));
-    if (mask != 0) {
-      if (const T *r = hit(p, mask)) return r;
-    }
-  }
+  if (const T *r = single_blocks(blocks % group)) return r;
 
   n %= per_block;
   return n == 0 ? nullptr : scalar(p, n);

@@ -34,7 +34,7 @@ const Byte *memchr_bytes(const Byte *p, Byte v, u32 n) {
 template <typename T, typename Scalar>
 T *value_search_sse(const T *p, T v, u32 n, Scalar scalar) {
   const T *r = scan_sse<T, 32 / sizeof(T)>(
-      p, n, [v] { return equal_lanes<T>{broadcast(v)}; },
+      p, n, [v] { return equal_lanes<T>::of(v); },
       [v, scalar](const T *q, u32 k) -> const T * { return scalar(q, v, k); });
   return const_cast<T *>(r);
 }
@@ -60,7 +60,7 @@ u32 memsearch8a_sse(u32 *pos, const Byte *data, Byte v, u32 n) {
   if (n == 0 || pos == nullptr || data == nullptr) return 0;
   u32 found = 0;
   scan_sse<Byte, 32>(
-      data, n, [v] { return equal_lanes<Byte>{broadcast(v)}; },
+      data, n, [v] { return equal_lanes<Byte>::of(v); },
       [&](const Byte *q, u32 k) -> const Byte * {
         const u32 base = static_cast<u32>(q - data);
         const u32 m = memsearch8a_gen(pos + found, q, v, k);

@@ -21,7 +21,7 @@ u32 set_add(T **array, T value, u32 *count, u32 *capacity) {
     if (const T *hit = load_slot(Slot)(a, value, n)) return static_cast<u32>(hit - a);
     // A slot still at its selector means the search could not get its
     // scratch block and never looked: appending might duplicate a member.
-    if (n != 0 && load_slot(Slot) == &Selector) return k_refused;
+    if (n != 0 && still_armed<Slot, Selector>()) return k_refused;
     if (n < *capacity) {
       a[n] = value;
       *count = n + 1;

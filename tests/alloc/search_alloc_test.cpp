@@ -6,10 +6,12 @@
 #include <algorithm>
 
 #include "support/failing_alloc.h"
+#include "support/guarded.h"
 #include "zepmem.h"
 
 namespace {
 using zep::test::FailingAllocations;
+using zep::test::ScribbledAllocations;
 
 template <typename Fn, size_t N>
 bool slot_is_entry(Fn *slot, Fn *const (&table)[N]) {
@@ -41,6 +43,27 @@ TEST(SearchAllocation, FailedScratchGivesNullAndLeavesTheSlotArmed) {
   EXPECT_EQ(9u, pos[0]);
   EXPECT_TRUE(slot_is_entry(memsearch8, memsearch8_f));
   EXPECT_TRUE(slot_is_entry(memsearch16r, memsearch16r_f));
+  EXPECT_TRUE(slot_is_entry(memsearch8a, memsearch8a_f));
+}
+
+// The selector gets its scratch block, which holds the searched value from an
+// earlier use of the heap, but the nested memset32 selection that clears it
+// cannot get its own: the block is still cleared, so no benchmark call
+// writes a match into the caller's four-entry array before the guard page.
+TEST(SearchAllocation, PositionSelectorClearsItsBlockWhenTheFillCannotSelect) {
+  memsearch8a = Init_memsearch8a;
+  memset32 = Init_memset32;
+  zep::test::GuardedPages g(4096);
+  u32 *pos = g.ending_at_guard<u32>(4);
+  const Byte data[8] = {1, 0, 0, 1, 0, 0, 0, 0};
+  {
+    ScribbledAllocations scribble(1);
+    FailingAllocations fail(2);
+    EXPECT_EQ(2u, memsearch8a(pos, data, 1, 8));
+  }
+  EXPECT_EQ(0u, pos[0]);
+  EXPECT_EQ(3u, pos[1]);
+  EXPECT_EQ(memset32, &Init_memset32);
   EXPECT_TRUE(slot_is_entry(memsearch8a, memsearch8a_f));
 }
 

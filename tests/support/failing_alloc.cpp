@@ -14,6 +14,7 @@ void __real_free(void *);
 namespace {
 unsigned long g_calls = 0;
 unsigned long g_fail_at = 0;  // 0: never fail
+int g_scribble = -1;          // -1: malloc's blocks as they come
 
 bool next_fails() {
   ++g_calls;
@@ -24,11 +25,17 @@ bool next_fails() {
 namespace zep::test {
 void fail_allocations_from(unsigned long n) { g_fail_at = n == 0 ? 0 : g_calls + n; }
 void allow_allocations() { g_fail_at = 0; }
+void scribble_allocations(int byte) { g_scribble = byte; }
 unsigned long allocation_calls() { return g_calls; }
 }  // namespace zep::test
 
 extern "C" {
-void *__wrap_malloc(size_t n) { return next_fails() ? nullptr : __real_malloc(n); }
+void *__wrap_malloc(size_t n) {
+  if (next_fails()) return nullptr;
+  void *p = __real_malloc(n);
+  if (p != nullptr && g_scribble >= 0) __builtin_memset(p, g_scribble, n);
+  return p;
+}
 void *__wrap_calloc(size_t n, size_t m) { return next_fails() ? nullptr : __real_calloc(n, m); }
 void *__wrap_realloc(void *p, size_t n) { return next_fails() ? nullptr : __real_realloc(p, n); }
 void __wrap_free(void *p) { __real_free(p); }

@@ -12,6 +12,10 @@ void allow_allocations();
 // malloc, calloc and realloc calls seen so far, failed ones included.
 unsigned long allocation_calls();
 
+// Every block malloc returns from now on is filled with `byte` (as a block
+// reused from an earlier use of the heap may be); -1 stops it.
+void scribble_allocations(int byte);
+
 // Fails allocations from the n-th call on while in scope.
 class FailingAllocations {
  public:
@@ -19,6 +23,15 @@ class FailingAllocations {
   ~FailingAllocations() { allow_allocations(); }
   FailingAllocations(const FailingAllocations &) = delete;
   FailingAllocations &operator=(const FailingAllocations &) = delete;
+};
+
+// Fills the blocks malloc returns with `byte` while in scope.
+class ScribbledAllocations {
+ public:
+  explicit ScribbledAllocations(int byte) { scribble_allocations(byte); }
+  ~ScribbledAllocations() { scribble_allocations(-1); }
+  ScribbledAllocations(const ScribbledAllocations &) = delete;
+  ScribbledAllocations &operator=(const ScribbledAllocations &) = delete;
 };
 
 }  // namespace zep::test
