@@ -2,6 +2,7 @@
 // from its table, never through a slot; each row prints one fixed-width line.
 #include "report.h"
 
+#include <errno.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -65,13 +66,14 @@ using W64 = Width<uint64_t, int64_t, &u::memsearch64, &u::memsearch64r, &u::mems
 // pass through the signed type first, so the 64-bit variants receive them
 // sign-extended and the narrow signed ones as signed bytes and halfwords.
 template <typename W>
-int16_t run_kind(u32 *time, u_zepmemFuncs *tb, Byte *buf, u32 n, Byte calls, Byte i, Word kind,
+int16_t run_kind(u32 *time, u_zepmemFuncs *tb, Byte *buf, u32 size, Byte calls, Byte i, Word kind,
                  int x, int y) {
   using T = typename W::U;
   using S = typename W::I;
   const T *d = reinterpret_cast<const T *>(buf);
   const S *ds = reinterpret_cast<const S *>(buf);
   constexpr u32 esz = sizeof(T);
+  const u32 n = size / esz;
   const T ux = T(S(x)), uy = T(S(y)), fx = T(S(x / 2)), fy = T(S(y / 2));
   switch (kind) {
     case 1:
@@ -134,6 +136,7 @@ struct Row {
   Word iSz;  // 16 x kind + element size; 0 for the checksum row
   const void *table;
   Word nf;
+  bool checksum() const { return iSz == 0; }
 };
 
 const Row k_rows[] = {
@@ -186,18 +189,17 @@ int16_t Test1_1a(u32 *time, u_zepmemFuncs *table, Byte *buf, u32 size, Byte call
                  int x, int y) {
   const u32 esz = iSz & 15;
   const Word kind = iSz >> 4;
-  const u32 n = size / esz;
   switch (esz) {
     case 1:
-      return run_kind<W8>(time, table, buf, n, calls, i, kind, x, y);
+      return run_kind<W8>(time, table, buf, size, calls, i, kind, x, y);
     case 2:
-      return run_kind<W16>(time, table, buf, n, calls, i, kind, x, y);
+      return run_kind<W16>(time, table, buf, size, calls, i, kind, x, y);
     case 4:
-      return run_kind<W32>(time, table, buf, n, calls, i, kind, x, y);
+      return run_kind<W32>(time, table, buf, size, calls, i, kind, x, y);
     case 8:
-      return run_kind<W64>(time, table, buf, n, calls, i, kind, x, y);
+      return run_kind<W64>(time, table, buf, size, calls, i, kind, x, y);
   }
-  *time = 0;
+  *time = 0;  // no search has this element size (0 marks the checksum row)
   return -1;
 }
 
@@ -301,8 +303,8 @@ int16_t Test1(void) {
   int16_t failed = 0;
   for (const Row &row : k_rows) {
     void *tb = const_cast<void *>(row.table);
-    const int16_t ok = row.iSz != 0 ? Test1_1(buf, bSz, nt, row.iSz, row.name, tb, row.nf)
-                                    : Test1_2(buf, bSz, nt, row.iSz, row.name, tb, row.nf, ChkSum);
+    const int16_t ok = row.checksum() ? Test1_2(buf, bSz, nt, row.iSz, row.name, tb, row.nf, ChkSum)
+                                      : Test1_1(buf, bSz, nt, row.iSz, row.name, tb, row.nf);
     if (ok != 0) ++failed;
   }
   free(buf);
@@ -312,16 +314,26 @@ int16_t Test1(void) {
 int zepreport_Main(int argc, char **argv) {
   RunMode = (argc > 1 && argv[1] != nullptr && strcmp(argv[1], "-x") == 0) ? 1 : 0;
   const int16_t r = Test1();
+  int code = 0;
   if (r == -32) {
     fputs("Failure to allocate memory.\n", out());
-    return 2;
-  }
-  if (r > 0) {
+    code = 2;
+  } else if (r > 0) {
     fprintf(out(), "%u tests failed.\n", static_cast<unsigned>(r));
-    return 1;
+    code = 1;
+  } else {
+    fputs("All tests passed.\n", out());
   }
-  fputs("All tests passed.\n", out());
-  return 0;
+  // A report cut short (a full device, a closed output) is no report: the
+  // verdict it would have carried cannot be relied on.
+  errno = 0;
+  if (fflush(out()) != 0 || ferror(out())) {
+    const int e = errno;
+    fprintf(stderr, "zepmem_test: cannot write the report%s%s\n", e != 0 ? ": " : "",
+            e != 0 ? strerror(e) : "");
+    return 3;
+  }
+  return code;
 }
 
 }  // extern "C"

@@ -35,6 +35,7 @@ int16_t Test1_2(Byte *buf, u32 bSz, Word nt, Word iSz, const char *name, void *t
 u32 Test1_2a(u32 *time, u_zepmemFuncs *table, Byte *buf, u32 bSz, Byte ni, Byte i);
 
 // The whole program: reads the command line, runs Test1, prints the verdict
-// and returns the exit code (0 passed, 1 failed rows, 2 no memory).
+// and returns the exit code (0 passed, 1 failed rows, 2 no memory, 3 the
+// report could not be written completely).
 int zepreport_Main(int argc, char **argv);
 }

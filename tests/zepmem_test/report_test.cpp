@@ -205,6 +205,54 @@ TEST_F(Report, TimesAndRatesFollowTheBestRun) {
   EXPECT_EQ(w + want, cell(r.line, 0));
 }
 
+// Durations per timed run, in the order the three runs of one option take
+// them (F, S, F, S, F, S): neither the first, the last nor the slowest run of
+// a kind is its fastest one.
+u64 g_scripted_calls = 0;
+u64 scripted_clock() {
+  static const u64 durations[6] = {8, 4, 3, 2, 6, 9};
+  static u64 now = 0;
+  const u64 k = g_scripted_calls++;
+  now += k % 2 == 0 ? 1 : durations[k / 2 % 6];
+  return now;
+}
+
+TEST_F(Report, PrintedTimesAreTheFastestRuns) {
+  g_scripted_calls = 0;
+  zepreport_clock = scripted_clock;
+  t_memsearch8 *table[1] = {memsearch8_f[0]};
+  const RowRun r = run_search_row(table, 1);
+  EXPECT_EQ("|    0.3", cell(r.line, 0).substr(0, 8)) << r.line;
+  EXPECT_EQ("     0.2", cell(r.line, 0).substr(14, 8)) << r.line;
+}
+
+// Every run takes the same time: the best stays with the lower index.
+TEST_F(Report, EqualTimesLeaveTheLowerIndexBest) {
+  zepreport_clock = ticking_clock;
+  t_memsearch8 *table[2] = {memsearch8_f[0], memsearch8_f[3]};
+  const RowRun r = run_search_row(table, 2);
+  EXPECT_EQ(0, r.ok);
+  EXPECT_EQ("| 0 0\n", r.line.substr(19 + 4 * 28));
+}
+
+// The element size 0 belongs to the checksum row: a search run asked for it
+// finds nothing instead of dividing by it.
+TEST_F(Report, SearchRunWithoutAnElementSizeFindsNothing) {
+  zepreport_clock = ticking_clock;
+  alignas(16) static Byte buf[32768];
+  zepreport_FillPattern(buf);
+  const t_memsearch8 *table[1] = {memsearch8_f[0]};
+  u_zepmemFuncs *tb = reinterpret_cast<u_zepmemFuncs *>(table);
+  for (Word iSz : {0, 16, 32, 112}) {
+    u32 t = 99;
+    EXPECT_EQ(-1, Test1_1a(&t, tb, buf, 32768, 10, 0, iSz, 16, 17)) << iSz;
+    EXPECT_EQ(0u, t) << iSz;
+  }
+  int16_t ok = -1;
+  capture_report([&] { ok = Test1_1(buf, 32768, 3, 16, "memsearch0", tb, 1); });
+  EXPECT_EQ(2, ok);
+}
+
 TEST_F(Report, ChecksumMismatchShowsBothNumbers) {
   zepreport_clock = ticking_clock;
   alignas(16) static Byte buf[32768];
@@ -238,6 +286,16 @@ ProgramRun run_program(const std::string &args) {
   const int st = pclose(p);
   r.exit_code = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
   return r;
+}
+
+// A report that cannot be written, to a full device or a closed output, is
+// a failure of its own, said on standard error.
+TEST(Program, UnwrittenReportIsAFailure) {
+  for (const char *redirect : {" 2>&1 >/dev/full", " 2>&1 >&-"}) {
+    const ProgramRun r = run_program(redirect);
+    EXPECT_EQ(3, r.exit_code) << redirect;
+    EXPECT_EQ(0u, r.out.rfind("zepmem_test: cannot write the report: ", 0)) << r.out;
+  }
 }
 
 TEST(Program, RunCountFollowsOnlyTheFirstArgument) {
