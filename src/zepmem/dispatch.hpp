@@ -26,16 +26,17 @@ inline void keep(T value) {
 
 // The choice rule over one timing pass: durations[i] is entry i's time,
 // present[i] false for a null entry (skipped, never chosen). The first present
-// entry, or any entry strictly faster than the best so far, becomes the best;
-// a best of 0 is replaced by the next present entry whatever its time. With no
-// present entry the result is 0.
+// entry is taken, then any later one strictly faster than the best so far, so
+// equal times keep the earlier entry and a time of 0 (a call quicker than the
+// clock's tick, the fastest there is) holds. With no present entry the result
+// is 0.
 constexpr unsigned choose_fastest(const u64 *durations, const bool *present, unsigned n) {
-  u64 best = 0;
+  bool any = false;
   unsigned chosen = 0;
   for (unsigned i = 0; i < n; ++i) {
     if (!present[i]) continue;
-    if (best == 0 || durations[i] < best) {
-      best = durations[i];
+    if (!any || durations[i] < durations[chosen]) {
+      any = true;
       chosen = i;
     }
   }

@@ -17,15 +17,19 @@ struct ChoiceCase {
 
 TEST(ChoiceRule, FollowsItsConsequences) {
   const ChoiceCase cases[] = {
-      {{20, 20, 30}, {true, true, true}, 3, 0},   // tie: the earlier entry
-      {{0, 30, 10}, {true, true, true}, 3, 2},    // a 0 never holds
-      {{0, 0, 0}, {true, true, true}, 3, 2},      // all 0: the last
-      {{5, 1, 9}, {true, false, true}, 3, 0},     // null entries are skipped
-      {{5, 0, 1}, {false, true, false}, 3, 1},    // the only present entry
-      {{0, 0, 0}, {false, false, false}, 3, 0},   // none present: entry 0
-      {{7}, {true}, 1, 0},                        // one-entry family
+      {{20, 20, 30}, {true, true, true}, 3, 0},             // tie: the earlier entry
+      {{0, 30, 10}, {true, true, true}, 3, 0},              // a 0 first holds
+      {{30, 10, 0}, {true, true, true}, 3, 2},              // a 0 last wins
+      {{0, 0, 0}, {true, true, true}, 3, 0},                // all 0: the first
+      {{9, 0, 0, 0}, {true, true, true, true}, 4, 1},       // a tie at 0: the earlier
+      {{5, 1, 9}, {true, false, true}, 3, 0},               // null entries are skipped
+      {{0, 7, 9}, {false, true, true}, 3, 1},               // a null entry's 0 counts for nothing
+      {{5, 0, 1}, {false, true, false}, 3, 1},              // the only present entry
+      {{0, 0, 0}, {false, false, false}, 3, 0},             // none present: entry 0
+      {{7}, {true}, 1, 0},                                  // one-entry family
       {{10, ~0ull, 3, 4}, {true, true, true, true}, 4, 2},  // backward clock step is huge
-      {{10, 0, 0, 4}, {true, true, false, true}, 4, 3},
+      {{~0ull, 10, 3, 4}, {true, true, true, true}, 4, 2},  // ... also when first
+      {{10, 0, 0, 4}, {true, true, false, true}, 4, 1},
   };
   for (const auto &c : cases) EXPECT_EQ(c.want, choose_fastest(c.d, c.present, c.n));
 }
