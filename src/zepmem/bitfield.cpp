@@ -33,20 +33,47 @@ __m128i lanes_of(T v) {
   }
 }
 
-// Blocks ANDed with the field mask and compared with the placed value; the
-// short input, head and tail go to the portable search with the caller's own
-// arguments.
+// Bytes whose field lies in [l, h] (placed bounds, l <= h), through the
+// offset test. A field that reaches the top bit needs no mask: the bits below
+// it only widen the range to [l, h + 2^offset - 1], so its blocks cost two
+// operations instead of three. Scalar parts go to `scalar`.
+template <typename Scalar>
+const Byte *byte_field_scan(const Byte *p, u32 n, Byte m, Byte l, Byte h, Scalar scalar) {
+  if ((m & 0x80) != 0) {
+    const Byte below = static_cast<Byte>((m & -m) - 1);
+    return scan_sse<Byte, 32>(
+        p, n, [l, h, below] { return byte_offset_range::of(l, static_cast<Byte>(h | below)); },
+        scalar);
+  }
+  return scan_sse<Byte, 32>(
+      p, n,
+      [m, l, h] {
+        return masked<byte_offset_range>{broadcast(m), byte_offset_range::of(l, h)};
+      },
+      scalar);
+}
+
+// Blocks ANDed with the field mask and compared with the placed value (bytes:
+// a one-value range); the short input, head and tail go to the portable
+// search with the caller's own arguments.
 template <typename T>
 T *field_search_sse(const T *p, T v, Byte offset, Byte width, u32 n) {
   if (!field_args_ok(p, offset, width, n)) return nullptr;
   const T m = field_mask<T>(offset, width);
   const T t = field_place(v, offset, m);
-  const T *r = scan_sse<T, 32 / sizeof(T)>(
-      p, n,
-      [m, t] {
-        return masked<equal_lanes<T>>{lanes_of(m), {{}, lanes_of(t)}};
-      },
-      [=](const T *q, u32 k) -> const T * { return field_search_gen<T>(q, v, offset, width, k); });
+  auto scalar = [=](const T *q, u32 k) -> const T * {
+    return field_search_gen<T>(q, v, offset, width, k);
+  };
+  const T *r;
+  if constexpr (sizeof(T) == 1)
+    r = byte_field_scan(p, n, m, t, t, scalar);
+  else
+    r = scan_sse<T, 32 / sizeof(T)>(
+        p, n,
+        [m, t] {
+          return masked<equal_lanes<T>>{lanes_of(m), {{}, lanes_of(t)}};
+        },
+        scalar);
   return const_cast<T *>(r);
 }
 
@@ -54,22 +81,15 @@ constexpr t_bitmapsearch8 *bitmapsearch8_sse = field_search_sse<Byte>;
 constexpr t_bitmapsearch16 *bitmapsearch16_sse = field_search_sse<Word>;
 constexpr t_bitmapsearch32 *bitmapsearch32_sse = field_search_sse<u32>;
 
-// Blocks ANDed with the field mask, then the offset test against the placed
-// bounds.
 Byte *bitmapsearch8r_sse(const Byte *p, Byte lo, Byte hi, Byte offset, Byte width, u32 n) {
   if (!field_args_ok(p, offset, width, n)) return nullptr;
   const Byte m = field_mask<Byte>(offset, width);
   const Byte l = field_place(lo, offset, m);
   const Byte h = field_place(hi, offset, m);
   if (h < l) return nullptr;  // an empty range matches nothing
-  const Byte *r = scan_sse<Byte, 32>(
-      p, n,
-      [m, l, h] {
-        return masked<byte_offset_range>{broadcast(m), byte_offset_range::of(l, h)};
-      },
-      [=](const Byte *q, u32 k) -> const Byte * {
-        return field_range_gen<Byte>(q, lo, hi, offset, width, k);
-      });
+  const Byte *r = byte_field_scan(p, n, m, l, h, [=](const Byte *q, u32 k) -> const Byte * {
+    return field_range_gen<Byte>(q, lo, hi, offset, width, k);
+  });
   return const_cast<Byte *>(r);
 }
 

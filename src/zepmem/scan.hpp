@@ -112,6 +112,17 @@ inline unsigned block_mask(const __m128i *v, const Lanes &lanes) {
   return static_cast<unsigned>(_mm_movemask_epi8(lanes.hits(lanes.score(_mm_load_si128(v)))));
 }
 
+// The scores of the N blocks from v, folded as a balanced tree: a step then
+// waits on log2(N) folds instead of N - 1 (a minimum, unlike OR, is not
+// reassociated by the compiler).
+template <u32 N, typename Lanes>
+inline __m128i fold_scores(const __m128i *v, const Lanes &lanes) {
+  if constexpr (N == 1)
+    return lanes.score(_mm_load_si128(v));
+  else
+    return lanes.combine(fold_scores<N / 2>(v, lanes), fold_scores<N - N / 2>(v + N / 2, lanes));
+}
+
 // Byte mask of the four blocks from v (bit j: byte j from v).
 template <typename Lanes>
 inline u64 mask_of_four(const __m128i *v, const Lanes &lanes) {
@@ -173,10 +184,7 @@ inline const T *scan_sse(const T *data, u32 n, MakeLanes make_lanes, Scalar scal
   for (const T *const groups_end = p + blocks / group * (group * per_block); p != groups_end;
        p += group * per_block) {
     const __m128i *v = reinterpret_cast<const __m128i *>(p);
-    __m128i folded = lanes.score(_mm_load_si128(v));
-    for (u32 j = 1; j < group; ++j)
-      folded = lanes.combine(folded, lanes.score(_mm_load_si128(v + j)));
-    if (_mm_movemask_epi8(lanes.hits(folded)) != 0) {
+    if (_mm_movemask_epi8(lanes.hits(fold_scores<group>(v, lanes))) != 0) {
       // The blocks are read again rather than kept: holding all their scores
       // through the step would cost a register copy each.
       asm("" : "+r"(v));

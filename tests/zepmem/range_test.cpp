@@ -121,6 +121,37 @@ TEST(RangeSearch, ByteLaneTestsAgreeWithTheComparisonForEveryValue) {
   }
 }
 
+// Every (lo, hi) pair, empty ranges included, over every entry of both 8-bit
+// tables: the data hold each byte value once, in a scrambled order and in its
+// reverse, end at a guard page and start at an offset that moves with lo, so
+// the first match of each pair lies in the head, a single block or a step.
+TEST(RangeSearch, EveryBoundPairOfTheByteEntries) {
+  uint8_t perm[256];
+  for (int k = 0; k < 256; ++k) perm[k] = uint8_t(k);
+  std::shuffle(std::begin(perm), std::end(perm), std::mt19937(11));
+  zep::test::GuardedPages g(4096);
+  for (int order = 0; order < 2; ++order) {
+    for (int lo = 0; lo < 256; ++lo) {
+      const u32 n = 256 + u32(lo % 37);
+      uint8_t *p = g.ending_at_guard(n);
+      for (u32 k = 0; k < n; ++k) p[k] = perm[order == 0 ? k % 256 : 255 - k % 256];
+      const auto *sp = reinterpret_cast<const int8_t *>(p);
+      for (int hi = 0; hi < 256; ++hi) {
+        const uint8_t *want =
+            std::find_if(p, p + n, [&](uint8_t x) { return in_range<uint8_t>(x, lo, hi); });
+        const int8_t *swant = std::find_if(
+            sp, sp + n, [&](int8_t x) { return in_range<int8_t>(x, int8_t(lo), int8_t(hi)); });
+        for (auto *f : memsearch8r_f)
+          ASSERT_EQ(want == p + n ? nullptr : want, f(p, uint8_t(lo), uint8_t(hi), n))
+              << lo << " .. " << hi << ", order " << order;
+        for (auto *f : memsearch8ri_f)
+          ASSERT_EQ(swant == sp + n ? nullptr : swant, f(sp, int8_t(lo), int8_t(hi), n))
+              << int8_t(lo) << " .. " << int8_t(hi) << ", order " << order;
+      }
+    }
+  }
+}
+
 TEST(RangeSearch, SignedAndUnsignedBoundPairs) {
   alignas(16) uint8_t b[40] = {};
   const auto *sb = reinterpret_cast<const int8_t *>(b);
