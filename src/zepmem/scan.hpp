@@ -89,13 +89,14 @@ struct masked {
 
 // ---- the scan ----------------------------------------------------------------
 
-// Blocks one step of the scan tests at once.
-inline constexpr u32 k_scan_group_blocks = 8;
-// A step starts at a multiple of its own size, so it never straddles a page:
-// what it reads after a match lies in the match's page and cannot fault,
-// which lets a caller pass a count beyond the readable memory when a match
-// is certain, as with memchr.
-inline constexpr u32 k_scan_step_bytes = 16 * k_scan_group_blocks;
+// Blocks one full step of the scan tests at once; a half step takes half as
+// many where a full one would not fit.
+inline constexpr u32 k_scan_step_blocks = 16;
+inline constexpr u32 k_scan_half_step_blocks = k_scan_step_blocks / 2;
+// Every step starts at a multiple of its own size, so it never straddles a
+// page: what it reads after a match lies in the match's page and cannot
+// fault, which lets a caller pass a count beyond the readable memory when a
+// match is certain, as with memchr.
 
 // Hit handler of a first-match search: the element of the lowest set bit of
 // the byte mask (bit j stands for byte j from `block`).
@@ -131,6 +132,25 @@ inline u64 mask_of_four(const __m128i *v, const Lanes &lanes) {
   return m;
 }
 
+// One step over the N blocks from p: their scores folded and tested once;
+// only a step with a match looks at its blocks again, four at a time in
+// address order. Returns hit()'s first non-null result, or null.
+template <u32 N, typename T, typename Lanes, typename Hit>
+inline const T *scan_step(const T *p, const Lanes &lanes, Hit &hit) {
+  static_assert(N % 4 == 0);
+  const __m128i *v = reinterpret_cast<const __m128i *>(p);
+  if (_mm_movemask_epi8(lanes.hits(fold_scores<N>(v, lanes))) == 0) return nullptr;
+  // The blocks are read again rather than kept: holding all their scores
+  // through the step would cost a register copy each.
+  asm("" : "+r"(v));
+  for (u32 j = 0; j < N; j += 4) {
+    if (const u64 m = mask_of_four(v + j, lanes); m != 0) {
+      if (const T *r = hit(p + j * (16 / sizeof(T)), m)) return r;
+    }
+  }
+  return nullptr;
+}
+
 // Scans data[0 .. n-1].
 //   ShortBelow   counts below it go wholly to the scalar routine;
 //   make_lanes() builds the predicate (its vectors) once, when the blocks
@@ -143,16 +163,14 @@ inline u64 mask_of_four(const __m128i *v, const Lanes &lanes) {
 // that breaks the element alignment rule is left to the scalar routine, as
 // its blocks could never be aligned.
 //
-// Single blocks lead up to the first step boundary; from there each step
-// folds its blocks' scores and tests them once, and only a step with a match
-// looks at its blocks again, four at a time in address order. The blocks
-// left over, fewer than a step, go one by one.
+// After the scalar head, single blocks lead up to a half-step boundary and a
+// half step up to a full-step one; full steps follow, then a half step and
+// single blocks for what is left, and the scalar tail.
 template <typename T, u32 ShortBelow, typename MakeLanes, typename Scalar,
           typename Hit = first_lane<T>>
 inline const T *scan_sse(const T *data, u32 n, MakeLanes make_lanes, Scalar scalar, Hit hit = {}) {
   constexpr u32 per_block = 16 / sizeof(T);
-  constexpr u32 group = k_scan_group_blocks;
-  static_assert(group % 4 == 0);
+  constexpr u32 full = k_scan_step_blocks, half = k_scan_half_step_blocks;
   if (n == 0) return nullptr;
   if (n < ShortBelow || !is_element_aligned<T>(data)) return scalar(data, n);
 
@@ -167,35 +185,37 @@ inline const T *scan_sse(const T *data, u32 n, MakeLanes make_lanes, Scalar scal
 
   const auto lanes = make_lanes();
   u32 blocks = n / per_block;
-  const u32 lead_blocks =
-      static_cast<u32>(-reinterpret_cast<uintptr_t>(p) & (k_scan_step_bytes - 1)) / 16;
-  const u32 lead = lead_blocks < blocks ? lead_blocks : blocks;
+  // Blocks from p to the next multiple of `step` blocks' bytes.
+  auto blocks_to_boundary = [&p](u32 step) {
+    return static_cast<u32>(-reinterpret_cast<uintptr_t>(p) & (16 * step - 1)) / 16;
+  };
   auto single_blocks = [&](u32 count) -> const T * {
-    for (; count != 0; --count, p += per_block) {
+    for (; count != 0; --count, --blocks, p += per_block) {
       if (const unsigned m = block_mask(reinterpret_cast<const __m128i *>(p), lanes); m != 0) {
         if (const T *r = hit(p, m)) return r;
       }
     }
     return nullptr;
   };
-  if (const T *r = single_blocks(lead)) return r;
-  blocks -= lead;
+  auto half_step = [&]() -> const T * {
+    const T *r = scan_step<half>(p, lanes, hit);
+    p += half * per_block;
+    blocks -= half;
+    return r;
+  };
 
-  for (const T *const groups_end = p + blocks / group * (group * per_block); p != groups_end;
-       p += group * per_block) {
-    const __m128i *v = reinterpret_cast<const __m128i *>(p);
-    if (_mm_movemask_epi8(lanes.hits(fold_scores<group>(v, lanes))) != 0) {
-      // The blocks are read again rather than kept: holding all their scores
-      // through the step would cost a register copy each.
-      asm("" : "+r"(v));
-      for (u32 j = 0; j < group; j += 4) {
-        if (const u64 m = mask_of_four(v + j, lanes); m != 0) {
-          if (const T *r = hit(p + j * per_block, m)) return r;
-        }
-      }
-    }
+  const u32 lead = blocks_to_boundary(half);
+  if (const T *r = single_blocks(lead < blocks ? lead : blocks)) return r;
+  if (blocks >= half && blocks_to_boundary(full) != 0) {
+    if (const T *r = half_step()) return r;
   }
-  if (const T *r = single_blocks(blocks % group)) return r;
+  for (; blocks >= full; blocks -= full, p += full * per_block) {
+    if (const T *r = scan_step<full>(p, lanes, hit)) return r;
+  }
+  if (blocks >= half) {
+    if (const T *r = half_step()) return r;
+  }
+  if (const T *r = single_blocks(blocks)) return r;
 
   n %= per_block;
   return n == 0 ? nullptr : scalar(p, n);

@@ -41,17 +41,17 @@ inline SweepShape short_sweep() {
   return s;
 }
 
-// Counts around each of the first four multiples of the SSE2 scan's step
-// (several blocks tested at once), a block and more either side; with the
-// head lengths of the start offsets they leave whole steps with a block more
-// or less, and a tail or none. Every block is probed, so a match in each
-// position of a step, and in the blocks left over, is seen.
+// Counts around each of the first five multiples of the SSE2 scan's half
+// step (full steps are two of them), a block and more either side; with the
+// head lengths of the start offsets they leave half and full steps with a
+// block more or less, and a tail or none. Every block is probed, so a match
+// in each position of a step, and in the blocks left over, is seen.
 template <typename T>
 SweepShape step_sweep() {
   constexpr u32 per_block = 16 / sizeof(T);
-  constexpr u32 step = zep::detail::k_scan_group_blocks * per_block;
+  constexpr u32 step = zep::detail::k_scan_half_step_blocks * per_block;
   SweepShape s;
-  for (u32 k = 1; k <= 4; ++k)
+  for (u32 k = 1; k <= 5; ++k)
     for (u32 n = k * step - per_block - 1; n <= k * step + per_block + 1; ++n)
       s.counts.push_back(n);
   s.every_block = true;
