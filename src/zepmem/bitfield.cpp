@@ -45,7 +45,7 @@ const Byte *byte_field_scan(const Byte *p, u32 n, Byte m, Byte l, Byte h, Scalar
         p, n, [l, h, below] { return byte_offset_range::of(l, static_cast<Byte>(h | below)); },
         scalar);
   }
-  return scan_sse<Byte, 32>(
+  return scan_sse<Byte, 32, k_scan_half_step_blocks>(
       p, n,
       [m, l, h] {
         return masked<byte_offset_range>{broadcast(m), byte_offset_range::of(l, h)};
@@ -68,7 +68,7 @@ T *field_search_sse(const T *p, T v, Byte offset, Byte width, u32 n) {
   if constexpr (sizeof(T) == 1)
     r = byte_field_scan(p, n, m, t, t, scalar);
   else
-    r = scan_sse<T, 32 / sizeof(T)>(
+    r = scan_sse<T, 32 / sizeof(T), k_scan_half_step_blocks>(
         p, n,
         [m, t] {
           return masked<equal_lanes<T>>{lanes_of(m), {{}, lanes_of(t)}};

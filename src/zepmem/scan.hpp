@@ -90,7 +90,8 @@ struct masked {
 // ---- the scan ----------------------------------------------------------------
 
 // Blocks one full step of the scan tests at once; a half step takes half as
-// many where a full one would not fit.
+// many where a full one would not fit. Kernels of three operations a block
+// run faster in steps of half the size (measured), so a search may choose.
 inline constexpr u32 k_scan_step_blocks = 16;
 inline constexpr u32 k_scan_half_step_blocks = k_scan_step_blocks / 2;
 // Every step starts at a multiple of its own size, so it never straddles a
@@ -166,11 +167,12 @@ inline const T *scan_step(const T *p, const Lanes &lanes, Hit &hit) {
 // After the scalar head, single blocks lead up to a half-step boundary and a
 // half step up to a full-step one; full steps follow, then a half step and
 // single blocks for what is left, and the scalar tail.
-template <typename T, u32 ShortBelow, typename MakeLanes, typename Scalar,
-          typename Hit = first_lane<T>>
+template <typename T, u32 ShortBelow, u32 StepBlocks = k_scan_step_blocks, typename MakeLanes,
+          typename Scalar, typename Hit = first_lane<T>>
 inline const T *scan_sse(const T *data, u32 n, MakeLanes make_lanes, Scalar scalar, Hit hit = {}) {
   constexpr u32 per_block = 16 / sizeof(T);
-  constexpr u32 full = k_scan_step_blocks, half = k_scan_half_step_blocks;
+  constexpr u32 full = StepBlocks, half = StepBlocks / 2;
+  static_assert(StepBlocks <= k_scan_step_blocks && half % 4 == 0);
   if (n == 0) return nullptr;
   if (n < ShortBelow || !is_element_aligned<T>(data)) return scalar(data, n);
 
