@@ -9,7 +9,8 @@
 //   wrapped; a negative argument count gives -1 and changes nothing;
 // - a directory path is made a directory as a whole: "a/b" creates a and
 //   a/b, as "a/b/" does; an existing entry that is not a directory is
-//   reported with the reason text of ENOTDIR;
+//   reported with the reason text of ENOTDIR; a mkdir that fails because
+//   another process has just made the directory counts as success;
 // - memory figures are computed in 64 bits whatever the memory unit, so
 //   machines with more than 4 GiB do not wrap;
 // - the seed falls back on the clock also when the random device opens but
@@ -56,7 +57,11 @@ int ensure_dir(const char *dir) {
     return 1;
   }
   if (mkdir(dir, 0755) == 0) return 0;
-  fprintf(stderr, "Failed to create dir %s (%s)\n", dir, strerror(errno));
+  const int error = errno;
+  // Another process may have made it between stat and mkdir: a directory
+  // there now is what was asked for; anything else keeps mkdir's reason.
+  if (error == EEXIST && stat(dir, &st) == 0 && S_ISDIR(st.st_mode)) return 0;
+  fprintf(stderr, "Failed to create dir %s (%s)\n", dir, strerror(error));
   return 1;
 }
 

@@ -5,6 +5,7 @@
 #include <string.h>
 #include <sys/stat.h>
 #include <sys/sysinfo.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
@@ -164,6 +165,39 @@ TEST_F(EnforceDir, ReportsEntriesThatCannotBeDirectories) {
   EXPECT_EQ(1, enforce("made/link/x", &err));
   EXPECT_EQ("Failed to create dir " + root_ + "/made/link (" + strerror(EEXIST) + ")\n", err);
   EXPECT_FALSE(is_dir("made/link"));
+}
+
+// Processes creating the same new path at once: whoever loses a mkdir race
+// finds the directory made by another and carries on.
+TEST_F(EnforceDir, ConcurrentCreatorsAllSucceed) {
+  constexpr int k_processes = 8, k_rounds = 50;
+  int failed = 0;
+  for (int round = 0; round < k_rounds; ++round) {
+    const std::string relative = "r" + std::to_string(round) + "/1/2/3/4/5/6/7";
+    std::string path = root_ + "/" + relative;
+    int gate[2];
+    ASSERT_EQ(0, pipe(gate));
+    pid_t pids[k_processes];
+    for (pid_t &pid : pids) {
+      pid = fork();
+      ASSERT_GE(pid, 0);
+      if (pid == 0) {
+        close(gate[1]);
+        char go;
+        const bool opened = read(gate[0], &go, 1) == 0;  // all start when it closes
+        _exit(opened ? zeptool_EnforceDir(path.data()) : 2);
+      }
+    }
+    close(gate[0]);
+    close(gate[1]);
+    for (pid_t pid : pids) {
+      int status = 0;
+      ASSERT_EQ(pid, waitpid(pid, &status, 0));
+      if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) ++failed;
+    }
+    EXPECT_TRUE(is_dir(relative)) << relative;
+  }
+  EXPECT_EQ(0, failed) << "of " << k_processes * k_rounds << " calls";
 }
 
 TEST(EnforceDirArguments, NullOrEmpty) {
