@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 
 #include "support/guarded.h"
 #include "zeptool.h"
@@ -100,6 +101,64 @@ TEST(ProgName, RefusedArgumentsChangeNothing) {
   EXPECT_STREQ("other", other);
   EXPECT_EQ(0, zeptool_SetProgName(nullptr));
   EXPECT_STREQ("again", area);
+}
+
+// ---- a program-name area of 70000 bytes, as the system shows it
+// A copy of this program started with the environment variable below runs
+// only progname_probe, from .init_array (which glibc calls with the real
+// argc and argv), and never reaches the tests: exit 42 when every check
+// held, 43 (with the reason on standard error) otherwise.
+constexpr const char *k_probe_variable = "ZEP_TEST_PROGNAME_PROBE";
+constexpr int k_probe_held = 42, k_probe_failed = 43;
+
+std::string read_cmdline() {
+  std::string all;
+  if (FILE *f = fopen("/proc/self/cmdline", "rb")) {
+    char buf[4096];
+    for (size_t n; (n = fread(buf, 1, sizeof buf, f)) > 0;) all.append(buf, n);
+    fclose(f);
+  }
+  return all;
+}
+
+void progname_probe(int argc, char **argv, char **) {
+  if (!getenv(k_probe_variable)) return;
+  auto fail = [](const char *why) {
+    fprintf(stderr, "progname probe: %s\n", why);
+    _exit(k_probe_failed);
+  };
+  const std::string before = read_cmdline();
+  const int len = zeptool_PrepareProgName(argc, argv);
+  const Word given = zeptool_SetProgName("worker");
+  const std::string after = read_cmdline();
+  if (after != "worker" + std::string(before.size() - 6, '\0')) fail("old arguments still shown");
+  if (size_t(len) + 1 != before.size()) fail("area length not at full width");
+  if (given != 0xFFFF) fail("SetProgName does not give its largest count, 65535");
+  _exit(k_probe_held);
+}
+
+__attribute__((section(".init_array"), used)) void (*k_run_probe)(int, char **,
+                                                                  char **) = progname_probe;
+
+TEST(ProgName, WholeLargeAreaIsCleared) {
+  std::vector<std::string> args = {"zep-probe"};
+  for (int i = 0; i < 69; ++i) args.push_back(std::string(999, 'p'));  // 69000 bytes with NULs
+  args.push_back("secret=" + std::string(990, 's'));
+  std::vector<char *> argv;
+  for (std::string &a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  const std::string variable = std::string(k_probe_variable) + "=1";
+  char *envp[] = {const_cast<char *>(variable.c_str()), nullptr};
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    execve("/proc/self/exe", argv.data(), envp);
+    _exit(127);
+  }
+  int status = 0;
+  ASSERT_EQ(pid, waitpid(pid, &status, 0));
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(k_probe_held, WEXITSTATUS(status));
 }
 
 class EnforceDir : public ::testing::Test {
