@@ -9,9 +9,11 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "ascii.hpp"
 #include "zeptool.h"
 
 namespace {
+namespace ascii = zep::detail::ascii;
 
 char u8_s[4];  // result of zeptool_GetUTF8_16: up to 3 bytes and the NUL
 char *s_buf;   // search buffer of zeptool_UTF8strstr, kept between calls
@@ -58,11 +60,6 @@ Byte fold_latin1(Byte lead, Byte next) {
   if (code < 0xC0 || code > 0xFF) return 0;
   return static_cast<Byte>(k_fold[(code & ~0x20u) - 0xC0]);
 }
-
-constexpr bool is_lower_or_digit(Byte c) {
-  return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
-}
-constexpr bool is_upper(Byte c) { return c >= 'A' && c <= 'Z'; }
 
 }  // namespace
 
@@ -149,7 +146,7 @@ void zeptool_UTF8ToLower(char *dst, const char *src, Word size) {
   while (*p != 0 && out < limit) {
     const Byte c = *p;
     if (c < 0x80) {
-      dst[out++] = static_cast<char>(is_upper(c) ? c | 0x20 : c);
+      dst[out++] = static_cast<char>(ascii::to_lower(c));
       ++p;
       continue;
     }
@@ -187,8 +184,7 @@ void zeptool_CleanUTF8ToLower(char *dst, const char *src, Word *steps, Word size
       ++p;
       ++since;
       if (since > max_step) break;
-      if (is_lower_or_digit(c)) put(c);
-      if (is_upper(c)) put(c | 0x20);
+      if (ascii::is_letter(c) || ascii::is_digit(c)) put(ascii::to_lower(c));
       continue;
     }
     if (is_two_byte_lead(c)) {
