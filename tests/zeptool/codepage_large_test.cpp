@@ -25,6 +25,12 @@
 
 namespace {
 
+#ifdef ZEP_TEST_COPYING_REALLOC
+constexpr bool k_copying_realloc = true;
+#else
+constexpr bool k_copying_realloc = false;
+#endif
+
 constexpr size_t k_block = size_t{1} << 20;
 
 // A NUL-terminated text of n bytes c (n a multiple of 1 MiB) that occupies
@@ -90,9 +96,8 @@ bool all_bytes(const char *p, size_t n, const char *pattern, size_t pattern_len)
 }
 
 TEST(CodePageLarge, ResultsBeyondTwoGiB) {
-#ifdef ZEP_TEST_COPYING_REALLOC
-  GTEST_SKIP() << "a sanitizer's realloc copies the buffer on each 1024-byte growth";
-#else
+  if (k_copying_realloc)
+    GTEST_SKIP() << "a sanitizer's realloc copies the buffer on each 1024-byte growth";
   if (available_memory() < (size_t{4} << 30)) GTEST_SKIP() << "needs about 4 GiB of free memory";
   zep::test::in_fresh_process([]() -> const char * {
     // 1 GiB + 1 MiB of e-acute become 2 GiB + 2 MiB of UTF-8.
@@ -121,7 +126,6 @@ TEST(CodePageLarge, ResultsBeyondTwoGiB) {
     if (r == nullptr || strcmp(r, "x\ny") != 0) return "a later conversion is not whole";
     return nullptr;
   });
-#endif
 }
 
 }  // namespace
