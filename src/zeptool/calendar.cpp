@@ -23,12 +23,13 @@ constexpr bool is_leap(unsigned year) {
 // Leap years among 1 .. year.
 constexpr unsigned leaps_through(unsigned year) { return year / 4 - year / 100 + year / 400; }
 
-// The local date of t as year * 10000 + month * 100 + day (month from 0);
-// -1 when localtime_r cannot break it down.
+// The date of tm as one number that grows with the date.
+long date_key(const struct tm &tm) { return tm.tm_year * 10000L + tm.tm_mon * 100L + tm.tm_mday; }
+
+// The local date of t as a date_key; -1 when localtime_r cannot break it down.
 long local_date(time_t t) {
   struct tm tm;
-  if (!localtime_r(&t, &tm)) return -1;
-  return tm.tm_year * 10000L + tm.tm_mon * 100L + tm.tm_mday;
+  return localtime_r(&t, &tm) ? date_key(tm) : -1;
 }
 
 // Local midnight of a date, daylight-saving time taken as off. Where a
@@ -41,12 +42,13 @@ time_t local_midnight(unsigned day, unsigned month, unsigned year) {
   tm.tm_mday = static_cast<int>(day);
   tm.tm_mon = static_cast<int>(month) - 1;
   tm.tm_year = static_cast<int>(year) - 1900;
-  const long want = tm.tm_year * 10000L + tm.tm_mon * 100L + tm.tm_mday;
+  const long want = date_key(tm);
   const time_t t = mktime(&tm);
   if (t == -1 || local_date(t) == want) return t;
   // Offsets differ by hours, so the date begins within two days of t; the
   // local date only grows with the instant, so halving finds its start.
-  time_t before = t - 2 * 86400, first = t + 2 * 86400;
+  constexpr time_t k_two_days = time_t{2} * 86400;
+  time_t before = t - k_two_days, first = t + k_two_days;
   const long low = local_date(before), high = local_date(first);
   if (low < 0 || low >= want || high < want) return t;
   while (first - before > 1) {
