@@ -127,15 +127,17 @@ TEST(RingTexts, ArgumentsStillValidInTheRing) {
   const struct {
     Word k;
     const char *field;
-  } fields[] = {{0, "first"}, {1, "second"}, {2, "third"}};
+  } fields[] = {{0, "first"}, {1, "second-and-longer"}, {2, "third"}};
   for (const auto &f : fields) {
-    const char *list = zeptool_Print("first,second,third");
+    // The field overlaps the place where its copy goes.
+    const char *list = zeptool_Print("first,second-and-longer,third");
     seven_more();
     EXPECT_STREQ(f.field, zeptool_GetTokenStr(list, ',', f.k)) << f.k;
   }
+  // A long list lies in the second of its two slots, as the copy will.
   const std::string long_field(5000, 'f');
   const char *list = zeptool_Print("x,%s", long_field.c_str());
-  for (int i = 0; i < k_zeptool_MinTxtB - 2; ++i) zeptool_Ident(1);
+  seven_more();
   EXPECT_TRUE(long_field == zeptool_GetTokenStr(list, ',', 1));
 }
 
