@@ -149,10 +149,16 @@ TEST(ProgName, WholeLargeAreaIsCleared) {
   argv.push_back(nullptr);
   const std::string variable = std::string(k_probe_variable) + "=1";
   char *envp[] = {const_cast<char *>(variable.c_str()), nullptr};
+  // The program's own path rather than /proc/self/exe, which under valgrind
+  // names valgrind's tool.
+  char self[4096];
+  const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  ASSERT_GT(n, 0);
+  self[n] = 0;
   const pid_t pid = fork();
   ASSERT_GE(pid, 0);
   if (pid == 0) {
-    execve("/proc/self/exe", argv.data(), envp);
+    execve(self, argv.data(), envp);
     _exit(127);
   }
   int status = 0;
