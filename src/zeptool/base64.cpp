@@ -3,6 +3,7 @@
 // capacity, and a capacity of 0 means not even the terminator is written.
 #include <string.h>
 
+#include "ascii.hpp"
 #include "zeptool.h"
 
 namespace {
@@ -16,9 +17,10 @@ constexpr char encSet[64] = {'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H', 'I', 'J', '
 
 // The value of an alphabet character, -1 for any other.
 constexpr int decode_char(char c) {
-  if (c >= 'A' && c <= 'Z') return c - 'A';
-  if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-  if (c >= '0' && c <= '9') return c - '0' + 52;
+  namespace ascii = zep::detail::ascii;
+  if (ascii::is_upper(c)) return c - 'A';
+  if (ascii::is_lower(c)) return c - 'a' + 26;
+  if (ascii::is_digit(c)) return c - '0' + 52;
   if (c == '+') return 62;
   if (c == '/') return 63;
   return -1;

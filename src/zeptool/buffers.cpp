@@ -8,7 +8,11 @@
 // - a field of 32768 bytes or more, which the field's 16-bit length cannot
 //   hold, gives the empty text rather than a wrong copy;
 // - with the separator NUL the whole text is field 0 and there is no other
-//   field, instead of a search past the terminator.
+//   field, instead of a search past the terminator;
+// - a ring text stays valid until eight further slots have been handed out,
+//   so a call reads its texts before it takes a slot: zeptool_Print formats
+//   into a stack buffer, or for a long text into a kept staging block, and
+//   only then copies into its slot.
 #include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -38,13 +42,31 @@ Ring *p_buf = nullptr;
 constexpr u32 k_slot_step = 512;
 constexpr Word k_max_field = 32767;
 
+// Long formatted texts are made here before a slot is taken; kept and grown
+// like a slot, so that repeated long texts allocate nothing once warm.
+char *stage = nullptr;
+u32 stage_cap = 0;
+
+// Grows block to hold need bytes, in steps of 512; false (block and cap as
+// they were) when memory runs out. need is at most 4294966784.
+bool reserve(char *&block, u32 &cap, u32 need) {
+  if (cap >= need) return true;
+  const u32 grown = (need + (k_slot_step - 1)) & ~(k_slot_step - 1);
+  char *buf = static_cast<char *>(realloc(block, grown));
+  if (!buf) return false;
+  block = buf;
+  cap = grown;
+  return true;
+}
+
 // A slot holding a copy of the n bytes at s and a terminator, or the empty
-// text when no slot can be had.
+// text when no slot can be had. s may lie in the slot handed out: a text in
+// it already fits, so the slot does not move, and memmove allows the overlap.
 char *copy_to_slot(const char *s, u32 n) {
   u32 size = n + 1;
   char *buf = zeptool_GetBuf(&size);
   if (!buf) return empty_text();
-  memcpy(buf, s, n);
+  memmove(buf, s, n);
   buf[n] = 0;
   return buf;
 }
@@ -60,13 +82,8 @@ char *zeptool_GetBuf(u32 *size) {
     if (!p_buf) return nullptr;  // the next request tries again
   }
   const Byte slot = p_buf->next;
-  if (p_buf->cap[slot] < *size) {
-    const u32 grown = (*size + (k_slot_step - 1)) & ~(k_slot_step - 1);
-    char *buf = static_cast<char *>(realloc(p_buf->buf[slot], grown));
-    if (!buf) return nullptr;  // slot and counter stay as they were
-    p_buf->buf[slot] = buf;
-    p_buf->cap[slot] = grown;
-  }
+  // On failure slot and counter stay as they were.
+  if (!reserve(p_buf->buf[slot], p_buf->cap[slot], *size)) return nullptr;
   *size = p_buf->cap[slot];
   p_buf->next = Byte((slot + 1) % k_zeptool_MinTxtB);
   return p_buf->buf[slot];
@@ -74,23 +91,32 @@ char *zeptool_GetBuf(u32 *size) {
 
 char *zeptool_Print(const char *format, ...) {
   if (!format) return empty_text();
-  u32 size = k_slot_step;
-  char *buf = zeptool_GetBuf(&size);
-  if (!buf) return empty_text();
+  // The whole text is made before any slot is taken: an argument, or the
+  // format itself, may lie in the slot that this call takes.
+  char first[k_slot_step];
   va_list args;
   va_start(args, format);
   va_list again;
   va_copy(again, args);
-  const int n = vsnprintf(buf, size, format, args);
+  const int n = vsnprintf(first, sizeof first, format, args);
   va_end(args);
-  if (n >= 0 && u32(n) >= size) {
+  const char *text = first;
+  if (n >= 0 && u32(n) >= sizeof first) {
+    text = reserve(stage, stage_cap, u32(n) + 1) ? stage : nullptr;
+    if (text) vsnprintf(stage, stage_cap, format, again);
+  }
+  va_end(again);
+  if (n < 0 || !text) return empty_text();
+  u32 size = k_slot_step;
+  char *buf = zeptool_GetBuf(&size);
+  if (buf && u32(n) >= size) {
     // Too long for the first slot: the next one is sized for the exact text.
     u32 need = u32(n) + 1;
     buf = zeptool_GetBuf(&need);
-    if (buf) vsnprintf(buf, need, format, again);
   }
-  va_end(again);
-  return n < 0 || !buf ? empty_text() : buf;
+  if (!buf) return empty_text();
+  memcpy(buf, text, size_t(n) + 1);
+  return buf;
 }
 
 char *zeptool_Ident(Byte n) {

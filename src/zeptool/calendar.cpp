@@ -23,14 +23,41 @@ constexpr bool is_leap(unsigned year) {
 // Leap years among 1 .. year.
 constexpr unsigned leaps_through(unsigned year) { return year / 4 - year / 100 + year / 400; }
 
-// mktime of local midnight of a date, daylight-saving time taken as off.
+// The date of tm as one number that grows with the date.
+long date_key(const struct tm &tm) { return tm.tm_year * 10000L + tm.tm_mon * 100L + tm.tm_mday; }
+
+// The local date of t as a date_key; -1 when localtime_r cannot break it down.
+long local_date(time_t t) {
+  struct tm tm;
+  return localtime_r(&t, &tm) ? date_key(tm) : -1;
+}
+
+// Local midnight of a date, daylight-saving time taken as off. Where a
+// zone's standard time runs ahead of its flagged clock (Europe/Dublin in
+// winter, Africa/Casablanca in Ramadan), that lands on the day before; then
+// the first instant of the date in local time is taken instead.
 time_t local_midnight(unsigned day, unsigned month, unsigned year) {
   struct tm tm;
   memset(&tm, 0, sizeof tm);
   tm.tm_mday = static_cast<int>(day);
   tm.tm_mon = static_cast<int>(month) - 1;
   tm.tm_year = static_cast<int>(year) - 1900;
-  return mktime(&tm);
+  const long want = date_key(tm);
+  const time_t t = mktime(&tm);
+  if (t == -1 || local_date(t) == want) return t;
+  // Offsets differ by hours, so the date begins within two days of t; the
+  // local date only grows with the instant, so halving finds its start.
+  constexpr time_t k_two_days = time_t{2} * 86400;
+  time_t before = t - k_two_days, first = t + k_two_days;
+  const long low = local_date(before), high = local_date(first);
+  if (low < 0 || low >= want || high < want) return t;
+  while (first - before > 1) {
+    const time_t mid = before + (first - before) / 2;
+    const long date = local_date(mid);
+    if (date < 0) return t;
+    (date >= want ? first : before) = mid;
+  }
+  return first;
 }
 
 }  // namespace

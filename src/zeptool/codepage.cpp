@@ -1,6 +1,10 @@
 // codepage.cpp: conversion between UTF-8 and the single-byte code pages
 // ISO 8859-1 and Windows-1252, with CR LF line ends on the code-page side and
 // LF on the UTF-8 side, all into the one shared conversion buffer.
+//
+// Choice beyond the plain contract: the buffer's size, the output position
+// and the count of units done are size_t, so results beyond 2 GiB come out
+// whole, and the limit len is compared at that width.
 #include <stdlib.h>
 
 #include "utf8.hpp"
@@ -8,10 +12,10 @@
 
 namespace {
 
-constexpr int k_dt_step = 1024;
+constexpr size_t k_dt_step = 1024;
 
 char *dt_s;  // the conversion buffer: grows by k_dt_step, never shrinks
-int dt_sSz;
+size_t dt_sSz;
 
 constexpr Byte k_replacement = '_';
 
@@ -33,9 +37,9 @@ int dt_sInit() {
 
 // Stores c at pos, growing the buffer when only the NUL's byte is left; a
 // byte that does not fit is left out and buffer, size and pos stay.
-int dt_sPutC(int &pos, Byte c) {
+int dt_sPutC(size_t &pos, Byte c) {
   if (pos + 1 >= dt_sSz) {
-    char *grown = static_cast<char *>(realloc(dt_s, static_cast<size_t>(dt_sSz) + k_dt_step));
+    char *grown = static_cast<char *>(realloc(dt_s, dt_sSz + k_dt_step));
     if (grown == nullptr) return -32;
     dt_s = grown;
     dt_sSz += k_dt_step;
@@ -44,7 +48,7 @@ int dt_sPutC(int &pos, Byte c) {
   return 0;
 }
 
-void put_utf8(int &pos, Word code) {
+void put_utf8(size_t &pos, Word code) {
   Byte enc[3];
   const int n = zep::detail::encode_utf8_16(code, enc);
   for (int i = 0; i < n; ++i) dt_sPutC(pos, enc[i]);
@@ -66,16 +70,16 @@ using FromPage = Word (*)(Byte c);
 Word latin1_control(Byte) { return 0; }
 Word cp1252_control(Byte c) { return k_cp1252[c - 0x80]; }
 
-bool within(int done, int len) { return len <= 0 || done < len; }
+bool within(size_t done, int len) { return len <= 0 || done < static_cast<size_t>(len); }
 
 char *from_utf8(const char *s, int len, bool crlf, ToPage to_page) {
   if (dt_sInit() != 0) return nullptr;
   dt_s[0] = 0;
   if (s == nullptr) return dt_s;
   const Byte *p = reinterpret_cast<const Byte *>(s);
-  int pos = 0;
+  size_t pos = 0;
   Byte prev = 0;  // the last ASCII byte taken, for the CR before a LF
-  for (int done = 0; *p != 0 && within(done, len); ++done) {
+  for (size_t done = 0; *p != 0 && within(done, len); ++done) {
     if (*p < 0x80) {
       if (*p == '\n' && crlf && prev != '\r') dt_sPutC(pos, '\r');
       prev = *p;
@@ -97,8 +101,8 @@ char *to_utf8(const char *s, int len, FromPage control) {
   dt_s[0] = 0;
   if (s == nullptr) return dt_s;
   const Byte *p = reinterpret_cast<const Byte *>(s);
-  int pos = 0;
-  for (int done = 0; *p != 0 && within(done, len); ++done, ++p) {
+  size_t pos = 0;
+  for (size_t done = 0; *p != 0 && within(done, len); ++done, ++p) {
     const Byte c = *p;
     if (c < 0x80) {
       if (c != '\r' || p[1] != '\n') dt_sPutC(pos, c);

@@ -6,6 +6,7 @@
 #include <stdio.h>
 #include <time.h>
 
+#include "ascii.hpp"
 #include "zeptool.h"
 
 namespace {
@@ -198,7 +199,7 @@ int64_t zeptool_GetDateV(const char *text, Byte kind, Byte order) {
   ++p;
   const char *before = p;
   int n3 = zeptool_GetNum(&p);
-  const bool has_n3 = p > before && p[-1] >= '0' && p[-1] <= '9';
+  const bool has_n3 = p > before && zep::detail::ascii::is_digit(p[-1]);
   if (!has_n3) return 0;
   if (n3 < 0) n3 = 0;
   zeptool_SkipSpc(&p, " \t");

@@ -5,14 +5,13 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "ascii.hpp"
 #include "zeptool.h"
 
 namespace {
-
-constexpr bool is_digit(char c) { return c >= '0' && c <= '9'; }
-constexpr bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-// ASCII upper case, whatever the locale: identifiers hold only A to Z.
-constexpr char upper(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
+using zep::detail::ascii::is_digit;
+using zep::detail::ascii::is_letter;
+using zep::detail::ascii::to_upper;
 
 constexpr char k_hex_digits[] = "0123456789ABCDEF";
 // Read as a u32, it is 1 exactly when the host stores the low byte first.
@@ -70,12 +69,7 @@ char *zeptool_GetHex(Byte b) {
   return buf;
 }
 
-int16_t zeptool_GetHexDigit(char c) {
-  if (c >= '0' && c <= '9') return int16_t(c - '0');
-  if (c >= 'a' && c <= 'f') return int16_t(c - 'a' + 10);
-  if (c >= 'A' && c <= 'F') return int16_t(c - 'A' + 10);
-  return -1;
-}
+int16_t zeptool_GetHexDigit(char c) { return int16_t(zep::detail::ascii::hex_value(c)); }
 
 int zeptool_GetHexByte(const char *p) {
   if (!p) return -1;
@@ -159,7 +153,7 @@ int zeptool_GetTaxID(const char *s, u32 *num, char *letters) {
   char prefix = 0, suffix = 0;
   zeptool_SkipSpc(&s, k_tax_separators);
   if (is_letter(*s)) {
-    prefix = upper(*s++);
+    prefix = to_upper(*s++);
     zeptool_SkipSpc(&s, k_tax_separators);
   }
   if (!is_digit(*s)) return -1;
@@ -167,7 +161,7 @@ int zeptool_GetTaxID(const char *s, u32 *num, char *letters) {
   for (; is_digit(*s) || *s == '.' || *s == ','; ++s)
     if (is_digit(*s)) v = v * 10 + u32(*s - '0');
   zeptool_SkipSpc(&s, k_tax_separators);
-  if (is_letter(*s)) suffix = upper(*s);
+  if (is_letter(*s)) suffix = to_upper(*s);
   letters[0] = prefix;
   letters[1] = suffix;
   *num = v;

@@ -2,12 +2,13 @@
 // "Sun, 06 Nov 1994 08:49:37 GMT": the writer fills a template in place, the
 // reader takes every field from its fixed character position.
 #include <string.h>
-#include <strings.h>
 #include <time.h>
 
+#include "ascii.hpp"
 #include "zeptool.h"
 
 namespace {
+namespace ascii = zep::detail::ascii;
 
 // The separators and " GMT" belong to the template and are never written.
 char s[30] = "WWW, DD MMM YYYY hh:mm:ss GMT";
@@ -46,14 +47,14 @@ constexpr size_t k_text_len = 25;  // up to the last digit of the seconds
 int read_field(const Field &f, const char *p) {
   if (f.names) {
     for (int i = 0; i < f.name_count; ++i)
-      if (strncasecmp(p, f.names + 3 * static_cast<size_t>(i), 3) == 0) return i;
+      if (ascii::equal_ignoring_case(p, f.names + 3 * static_cast<size_t>(i), 3)) return i;
     return -1;
   }
   int v = 0;
   for (int i = 0; i < f.width; ++i) {
     // A non-digit would make a negative or garbled number that passes the
     // upper bound and moves the date somewhere else.
-    if (p[i] < '0' || p[i] > '9') return -1;
+    if (!ascii::is_digit(p[i])) return -1;
     v = v * 10 + (p[i] - '0');
   }
   return v >= f.lo && v <= f.hi ? v : -1;

@@ -5,16 +5,20 @@
 // - the program-name area covers argv[0] and only the following strings that
 //   lie directly behind the previous one's terminator, so an argument vector
 //   that is not laid out contiguously never lets a name be written outside
-//   its strings; an area above 65535 bytes is cut to 65535 rather than
-//   wrapped; a negative argument count gives -1 and changes nothing;
+//   its strings; the area's length is kept at full width, so a name clears
+//   the whole area however long the arguments were, and only the results
+//   are capped (INT_MAX, and 65535 for zeptool_SetProgName's Word); a
+//   negative argument count gives -1 and changes nothing;
 // - a directory path is made a directory as a whole: "a/b" creates a and
 //   a/b, as "a/b/" does; an existing entry that is not a directory is
-//   reported with the reason text of ENOTDIR;
+//   reported with the reason text of ENOTDIR; a mkdir that fails because
+//   another process has just made the directory counts as success;
 // - memory figures are computed in 64 bits whatever the memory unit, so
 //   machines with more than 4 GiB do not wrap;
 // - the seed falls back on the clock also when the random device opens but
 //   cannot be read.
 #include <errno.h>
+#include <limits.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -27,7 +31,7 @@
 namespace {
 
 char *zeptool_PN = nullptr;  // the program-name area: argv[0] onwards
-Word zeptool_PNl = 0;        // bytes of it that may be overwritten
+size_t zeptool_PNl = 0;      // bytes of it that may be overwritten
 
 struct sysinfo si;  // the figures of the last successful sysinfo call
 
@@ -56,7 +60,11 @@ int ensure_dir(const char *dir) {
     return 1;
   }
   if (mkdir(dir, 0755) == 0) return 0;
-  fprintf(stderr, "Failed to create dir %s (%s)\n", dir, strerror(errno));
+  const int error = errno;
+  // Another process may have made it between stat and mkdir: a directory
+  // there now is what was asked for; anything else keeps mkdir's reason.
+  if (error == EEXIST && stat(dir, &st) == 0 && S_ISDIR(st.st_mode)) return 0;
+  fprintf(stderr, "Failed to create dir %s (%s)\n", dir, strerror(error));
   return 1;
 }
 
@@ -72,8 +80,8 @@ int zeptool_PrepareProgName(int argc, char **argv) {
   for (int i = 1; i < argc; ++i) argv[i] = last;
   const size_t len = size_t(last - argv[0]);
   zeptool_PN = argv[0];
-  zeptool_PNl = Word(len < 0xFFFF ? len : 0xFFFF);
-  return zeptool_PNl;
+  zeptool_PNl = len;
+  return len < INT_MAX ? int(len) : INT_MAX;
 }
 
 Word zeptool_SetProgName(const char *name) {
@@ -81,7 +89,7 @@ Word zeptool_SetProgName(const char *name) {
   const size_t n = strnlen(name, zeptool_PNl);
   memmove(zeptool_PN, name, n);  // the name may come from the area itself
   memset(zeptool_PN + n, 0, zeptool_PNl - n);
-  return zeptool_PNl;
+  return Word(zeptool_PNl < 0xFFFF ? zeptool_PNl : 0xFFFF);
 }
 
 int zeptool_EnforceDir(char *path) {

@@ -5,12 +5,15 @@
 #include "utf8.hpp"
 
 #include <ctype.h>
+#include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
 
+#include "ascii.hpp"
 #include "zeptool.h"
 
 namespace {
+namespace ascii = zep::detail::ascii;
 
 char u8_s[4];  // result of zeptool_GetUTF8_16: up to 3 bytes and the NUL
 char *s_buf;   // search buffer of zeptool_UTF8strstr, kept between calls
@@ -57,11 +60,6 @@ Byte fold_latin1(Byte lead, Byte next) {
   if (code < 0xC0 || code > 0xFF) return 0;
   return static_cast<Byte>(k_fold[(code & ~0x20u) - 0xC0]);
 }
-
-constexpr bool is_lower_or_digit(Byte c) {
-  return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
-}
-constexpr bool is_upper(Byte c) { return c >= 'A' && c <= 'Z'; }
 
 }  // namespace
 
@@ -148,7 +146,7 @@ void zeptool_UTF8ToLower(char *dst, const char *src, Word size) {
   while (*p != 0 && out < limit) {
     const Byte c = *p;
     if (c < 0x80) {
-      dst[out++] = static_cast<char>(is_upper(c) ? c | 0x20 : c);
+      dst[out++] = static_cast<char>(ascii::to_lower(c));
       ++p;
       continue;
     }
@@ -171,19 +169,22 @@ void zeptool_CleanUTF8ToLower(char *dst, const char *src, Word *steps, Word size
   const Byte *p = bytes(src);
   u32 out = 0;
   const u32 limit = size - 1u;
-  Word since = 0;  // source bytes consumed since the last output byte
+  size_t since = 0;  // source bytes consumed since the last output byte
+  // A step is 16 bits wide: with steps asked for, the output ends (as when
+  // dst is full) rather than write a step that does not fit.
+  const size_t max_step = steps != nullptr ? 0xFFFF : SIZE_MAX;
   auto put = [&](Byte c) {
-    if (steps != nullptr) steps[out] = since;
+    if (steps != nullptr) steps[out] = static_cast<Word>(since);
     since = 0;
     dst[out++] = static_cast<char>(c);
   };
-  while (*p != 0 && out < limit) {
+  while (*p != 0 && out < limit && since <= max_step) {
     const Byte c = *p;
     if (c < 0x80) {
       ++p;
       ++since;
-      if (is_lower_or_digit(c)) put(c);
-      if (is_upper(c)) put(c | 0x20);
+      if (since > max_step) break;
+      if (ascii::is_letter(c) || ascii::is_digit(c)) put(ascii::to_lower(c));
       continue;
     }
     if (is_two_byte_lead(c)) {
@@ -195,7 +196,7 @@ void zeptool_CleanUTF8ToLower(char *dst, const char *src, Word *steps, Word size
       const Byte f = fold_latin1(c, p[1]);
       p += 2;
       since += 2;
-      if (f != 0) put(f);
+      if (f != 0 && since <= max_step) put(f);
       continue;
     }
     // Any other non-ASCII byte goes with the whole run of them behind it.
@@ -206,7 +207,8 @@ void zeptool_CleanUTF8ToLower(char *dst, const char *src, Word *steps, Word size
   }
   dst[out] = 0;
   if (steps != nullptr) {
-    steps[out] = since;  // 0 when dst filled up: nothing is consumed after that
+    // 0 when the output ended early: nothing is consumed after that.
+    steps[out] = static_cast<Word>(since <= max_step ? since : 0);
     steps[out + 1] = 0;
   }
 }

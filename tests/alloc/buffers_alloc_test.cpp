@@ -85,4 +85,24 @@ TEST(RingAllocation, PrintLosingItsSecondSlot) {
   EXPECT_STREQ("", zeptool_Print("%s", long_print.c_str()));
 }
 
+// The largest request rounds up to 4294966784 bytes and goes to the
+// allocator (failing here instead of handing out 4 GiB); one byte more would
+// wrap the rounding and is refused without an allocation.
+TEST(RingAllocation, LargestAcceptedAndSmallestRefusedSize) {
+  u32 warm = 1;
+  ASSERT_NE(nullptr, zeptool_GetBuf(&warm));  // the ring itself exists
+  FailingAllocations fail;
+  const struct {
+    u32 size;
+    unsigned long calls;
+  } cases[] = {{4294966784u, 1}, {4294966785u, 0}};
+  for (const auto &c : cases) {
+    u32 size = c.size;
+    const unsigned long before = allocation_calls();
+    EXPECT_EQ(nullptr, zeptool_GetBuf(&size)) << c.size;
+    EXPECT_EQ(c.calls, allocation_calls() - before) << c.size;
+    EXPECT_EQ(c.size, size);
+  }
+}
+
 }  // namespace

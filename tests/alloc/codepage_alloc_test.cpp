@@ -42,6 +42,9 @@ TEST(ConversionBufferAllocation, BufferThatCannotGrowGivesTheShortenedText) {
       // Line ends still fit where there is room; the rest is left out.
       r = zeptool_UTF8toISO8859_1(("a\nb" + t).c_str(), 0, 1);
       if (r == nullptr || ("a\r\nb" + t).substr(0, 1023) != r) return "CR LF text not shortened";
+      // A cut leaves the buffer usable: what fits converts whole.
+      r = zeptool_ISO8859_1toUTF8("abc", 0);
+      if (r == nullptr || strcmp(r, "abc") != 0) return "short text after a cut";
     }
     const char *r = zeptool_UTF8toCP1252(t.c_str(), 0);
     if (r == nullptr || t != r) return "whole text with memory back";

@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 
+#include "support/fresh_process.h"
 #include "zeptool.h"
 
 namespace {
@@ -87,10 +88,57 @@ TEST(RingTexts, Print) {
   }
 }
 
+// In a fresh process the first slot has exactly 512 bytes, so a text of 512
+// characters is one byte too long for it and must come whole from the next.
+TEST(RingTexts, PrintOfExactlyOneSlotKeepsItsLastCharacter) {
+  zep::test::in_fresh_process([]() -> const char * {
+    const std::string text = std::string(511, 'q') + "!";
+    return text == zeptool_Print("%s", text.c_str()) ? nullptr : "512-character text not whole";
+  });
+}
+
 TEST(RingTexts, PrintedTextsSurviveSevenMoreSlots) {
   const char *first = zeptool_Print("first %d", 1);
   for (int i = 0; i < k_zeptool_MinTxtB - 1; ++i) zeptool_Print("other %d", i);
   EXPECT_STREQ("first 1", first);
+}
+
+// A ring text is valid until eight further slots have been handed out, so
+// the ring functions read such a text before they take a slot: here each
+// argument lies in the very slot (or the slot after it) that the call takes.
+TEST(RingTexts, ArgumentsStillValidInTheRing) {
+  auto seven_more = [] {
+    for (int i = 0; i < k_zeptool_MinTxtB - 1; ++i) zeptool_Ident(1);
+  };
+  const char *b = zeptool_Print("abc");
+  seven_more();
+  EXPECT_STREQ("x-abc", zeptool_Print("x-%s", b));
+
+  const char *format = zeptool_Print("%s", "<%s|%d>");
+  seven_more();
+  EXPECT_STREQ("<a|5>", zeptool_Print(format, "a", 5));
+
+  // A long argument in the slot that the long result's second request grows.
+  const std::string long_arg(600, 'a'), tail(1000, 'z');
+  const char *arg = zeptool_Print("%s", long_arg.c_str());
+  for (int i = 0; i < k_zeptool_MinTxtB - 2; ++i) zeptool_Ident(1);
+  EXPECT_TRUE("x" + long_arg + tail == zeptool_Print("x%s%s", arg, tail.c_str()));
+
+  const struct {
+    Word k;
+    const char *field;
+  } fields[] = {{0, "first"}, {1, "second-and-longer"}, {2, "third"}};
+  for (const auto &f : fields) {
+    // The field overlaps the place where its copy goes.
+    const char *list = zeptool_Print("first,second-and-longer,third");
+    seven_more();
+    EXPECT_STREQ(f.field, zeptool_GetTokenStr(list, ',', f.k)) << f.k;
+  }
+  // A long list lies in the second of its two slots, as the copy will.
+  const std::string long_field(5000, 'f');
+  const char *list = zeptool_Print("x,%s", long_field.c_str());
+  seven_more();
+  EXPECT_TRUE(long_field == zeptool_GetTokenStr(list, ',', 1));
 }
 
 TEST(RingTexts, Ident) {

@@ -2,6 +2,7 @@
 // C++20 calendar over whole ranges.
 #include <gtest/gtest.h>
 #include <stdio.h>
+#include <time.h>
 
 #include <chrono>
 #include <string>
@@ -228,6 +229,50 @@ TEST(PackedDateToLocalMidnight, StandardTimeEvenInSummer) {
   ASSERT_EQ(0, zeptool_GetDate16b2uDT(v, &t));
   EXPECT_EQ(midnight(ymd_of(1, 7, 2000), 3600), t);
   EXPECT_EQ(t, zeptool_ComposeDate(5, 1, 7, 2000));
+}
+
+// Real zones of Debian's tzdata. Local midnight with daylight-saving time
+// taken as off is kept where it falls on the date (00:00 in winter, 01:00
+// in summer); Dublin's winter clock and Casablanca's Ramadan clock are
+// flagged as the daylight-saving ones, an hour behind standard time, so
+// there the result is the first instant of the date: 00:00 on their clock.
+// Every function that composes a date this way agrees.
+TEST(LocalMidnight, OnTheRequestedDateInRealZones) {
+  const struct {
+    const char *tz;
+    unsigned d, m, y;
+    int64_t east;  // the offset of the expected instant's local reading
+  } cases[] = {
+      {"Europe/Dublin", 15, 1, 2024, 0},  // GMT, flagged as daylight saving
+      {"Europe/Dublin", 31, 3, 2024, 0},  // IST from 01:00 GMT on
+      {"Europe/Dublin", 15, 7, 2024, 3600},
+      {"Europe/Dublin", 27, 10, 2024, 3600},  // GMT from 01:00 GMT on
+      {"Africa/Casablanca", 1, 4, 2024, 0},   // Ramadan: +00, flagged
+      {"Africa/Casablanca", 1, 6, 2024, 3600},
+      {"America/New_York", 15, 1, 2024, -18000},
+      {"America/New_York", 15, 7, 2024, -18000},  // 01:00 EDT
+      {"America/Havana", 10, 3, 2024, -18000},    // 00:00 does not exist: 01:00 CDT
+      {"America/Havana", 3, 11, 2024, -18000},    // 00:00 twice: standard time's
+      {"Europe/London", 31, 3, 2024, 0},
+  };
+  for (const auto &c : cases) {
+    zep::test::ScopedTimeZone zone(c.tz);
+    const auto ymd = ymd_of(c.d, c.m, c.y);
+    const std::string where = std::string(c.tz) + " " + show(ymd);
+    const int64_t want = midnight(ymd, c.east);
+    EXPECT_EQ(want, zeptool_ComposeDate(5, Byte(c.d), Byte(c.m), Word(c.y))) << where;
+    time_t t = 0;
+    EXPECT_EQ(0, zeptool_GetDate16b2uDT(
+                     Word(zeptool_ComposeDate(2, Byte(c.d), Byte(c.m), Word(c.y))), &t))
+        << where;
+    EXPECT_EQ(want, t) << where;
+    char text[16];
+    snprintf(text, sizeof text, "%u/%u/%u", c.d, c.m, c.y);
+    EXPECT_EQ(want, zeptool_GetDateV(text, 5, 2)) << where;
+    struct tm local;
+    ASSERT_NE(nullptr, localtime_r(&t, &local));
+    EXPECT_EQ(int(c.d), local.tm_mday) << where;
+  }
 }
 
 }  // namespace

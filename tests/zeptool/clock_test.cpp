@@ -28,6 +28,7 @@ TEST(SizeText, Boundaries) {
       {0, "0"},
       {9999, "9999"},
       {10000, "9.7K"},
+      {10342, "10.0K"},  // 102 / 103: the K fraction's divisor shows
       {32768, "32.0K"},
       {102399, "99.9K"},
       {102400, " 100K"},
@@ -57,7 +58,7 @@ TEST(SizeText, ThirtyTwoBitAgreesAndFits) {
   EXPECT_STREQ("1.05G", zeptool_GetSizeS32((1u << 30) + 5u * 10737419u));
   EXPECT_STREQ("1.00G", zeptool_GetSizeS32(1073742000u));
   // Every row boundary, one below it and one above it.
-  const u64 bounds[] = {10000,     102400,     1024000,    10485760,   104857600,
+  const u64 bounds[] = {10000,      102400,     1024000,        10485760,       104857600,
                         1073742000, 1ull << 30, 10737418240ull, 107374182400ull};
   for (u64 b : bounds)
     for (u64 n : {b - 1, b, b + 1}) {
@@ -85,10 +86,20 @@ TEST(DurationText, Seconds) {
     u32 secs;
     const char *text;
   } cases[] = {
-      {0, "0s"},          {59, "59s"},           {60, "1m"},           {61, "1m01s"},
-      {3599, "59m59s"},   {3600, "1h"},          {3660, "1h01m"},      {3601, "1h00m01s"},
-      {86399, "23h59m59s"}, {86400, "1d"},       {90000, "1d1h"},      {86401, "1d0h00m01s"},
-      {86700, "1d0h05m"}, {4294967295u, "49710d6h28m15s"},
+      {0, "0s"},
+      {59, "59s"},
+      {60, "1m"},
+      {61, "1m01s"},
+      {3599, "59m59s"},
+      {3600, "1h"},
+      {3660, "1h01m"},
+      {3601, "1h00m01s"},
+      {86399, "23h59m59s"},
+      {86400, "1d"},
+      {90000, "1d1h"},
+      {86401, "1d0h00m01s"},
+      {86700, "1d0h05m"},
+      {4294967295u, "49710d6h28m15s"},
   };
   for (const auto &c : cases) EXPECT_STREQ(c.text, zeptool_GetTs(c.secs)) << c.secs;
 }
@@ -98,9 +109,9 @@ TEST(DurationText, Microseconds) {
     u32 us;
     const char *text;
   } cases[] = {
-      {0, "0us"},        {999, "999us"},     {1000, "1.00ms"},   {99999, "99.99ms"},
-      {100000, "0.10s"}, {1500000, "1.50s"}, {9999999, "9.99s"}, {10000000, "10s"},
-      {4294967295u, "4294s"},
+      {0, "0us"},         {999, "999us"},    {1000, "1.00ms"},
+      {99999, "99.99ms"}, {100000, "0.10s"}, {1500000, "1.50s"},
+      {9999999, "9.99s"}, {10000000, "10s"}, {4294967295u, "4294s"},
   };
   for (const auto &c : cases) EXPECT_STREQ(c.text, zeptool_GetuTs(c.us)) << c.us;
 }

@@ -179,4 +179,21 @@ TEST(RFC1123Read, RoundTripsTheWriterInSeveralZones) {
   }
 }
 
+// Real zones whose standard offset has held since 2019, among them two whose
+// flagged daylight-saving clock runs behind standard time (Dublin's winter,
+// Casablanca's Ramadan): the reader takes the fields as standard time and
+// adds the standard offset, so both steps use the same flag.
+TEST(RFC1123Read, RoundTripsInRealZones) {
+  constexpr time_t k_first_2019 = 1546300800;
+  for (const char *tz :
+       {"Europe/Dublin", "Africa/Casablanca", "America/New_York", "America/Havana"}) {
+    zep::test::ScopedTimeZone zone(tz);
+    for (time_t t = k_first_2019; t <= k_last_2037; t += 86400 * 3 + 3607) {
+      time_t back = 0;
+      ASSERT_EQ(0, zeptool_GetFromRFC1123Date(write(t), &back)) << tz << " " << write(t);
+      ASSERT_EQ(t, back) << tz << " " << write(t);
+    }
+  }
+}
+
 }  // namespace

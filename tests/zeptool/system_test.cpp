@@ -5,9 +5,11 @@
 #include <string.h>
 #include <sys/stat.h>
 #include <sys/sysinfo.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 
 #include "support/guarded.h"
 #include "zeptool.h"
@@ -101,6 +103,70 @@ TEST(ProgName, RefusedArgumentsChangeNothing) {
   EXPECT_STREQ("again", area);
 }
 
+// ---- a program-name area of 70000 bytes, as the system shows it
+// A copy of this program started with the environment variable below runs
+// only progname_probe, from .init_array (which glibc calls with the real
+// argc and argv), and never reaches the tests: exit 42 when every check
+// held, 43 (with the reason on standard error) otherwise.
+constexpr const char *k_probe_variable = "ZEP_TEST_PROGNAME_PROBE";
+constexpr int k_probe_held = 42, k_probe_failed = 43;
+
+std::string read_cmdline() {
+  std::string all;
+  if (FILE *f = fopen("/proc/self/cmdline", "rb")) {
+    char buf[4096];
+    for (size_t n; (n = fread(buf, 1, sizeof buf, f)) > 0;) all.append(buf, n);
+    fclose(f);
+  }
+  return all;
+}
+
+void progname_probe(int argc, char **argv, char **) {
+  if (!getenv(k_probe_variable)) return;
+  auto fail = [](const char *why) {
+    fprintf(stderr, "progname probe: %s\n", why);
+    _exit(k_probe_failed);
+  };
+  const std::string before = read_cmdline();
+  const int len = zeptool_PrepareProgName(argc, argv);
+  const Word given = zeptool_SetProgName("worker");
+  const std::string after = read_cmdline();
+  if (after != "worker" + std::string(before.size() - 6, '\0')) fail("old arguments still shown");
+  if (size_t(len) + 1 != before.size()) fail("area length not at full width");
+  if (given != 0xFFFF) fail("SetProgName does not give its largest count, 65535");
+  _exit(k_probe_held);
+}
+
+__attribute__((section(".init_array"), used)) void (*k_run_probe)(int, char **,
+                                                                  char **) = progname_probe;
+
+TEST(ProgName, WholeLargeAreaIsCleared) {
+  std::vector<std::string> args = {"zep-probe"};
+  for (int i = 0; i < 69; ++i) args.push_back(std::string(999, 'p'));  // 69000 bytes with NULs
+  args.push_back("secret=" + std::string(990, 's'));
+  std::vector<char *> argv;
+  for (std::string &a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  const std::string variable = std::string(k_probe_variable) + "=1";
+  char *envp[] = {const_cast<char *>(variable.c_str()), nullptr};
+  // The program's own path rather than /proc/self/exe, which under valgrind
+  // names valgrind's tool.
+  char self[4096];
+  const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  ASSERT_GT(n, 0);
+  self[n] = 0;
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    execve(self, argv.data(), envp);
+    _exit(127);
+  }
+  int status = 0;
+  ASSERT_EQ(pid, waitpid(pid, &status, 0));
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(k_probe_held, WEXITSTATUS(status));
+}
+
 class EnforceDir : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -164,6 +230,39 @@ TEST_F(EnforceDir, ReportsEntriesThatCannotBeDirectories) {
   EXPECT_EQ(1, enforce("made/link/x", &err));
   EXPECT_EQ("Failed to create dir " + root_ + "/made/link (" + strerror(EEXIST) + ")\n", err);
   EXPECT_FALSE(is_dir("made/link"));
+}
+
+// Processes creating the same new path at once: whoever loses a mkdir race
+// finds the directory made by another and carries on.
+TEST_F(EnforceDir, ConcurrentCreatorsAllSucceed) {
+  constexpr int k_processes = 8, k_rounds = 50;
+  int failed = 0;
+  for (int round = 0; round < k_rounds; ++round) {
+    const std::string relative = "r" + std::to_string(round) + "/1/2/3/4/5/6/7";
+    std::string path = root_ + "/" + relative;
+    int gate[2];
+    ASSERT_EQ(0, pipe(gate));
+    pid_t pids[k_processes];
+    for (pid_t &pid : pids) {
+      pid = fork();
+      ASSERT_GE(pid, 0);
+      if (pid == 0) {
+        close(gate[1]);
+        char go;
+        const bool opened = read(gate[0], &go, 1) == 0;  // all start when it closes
+        _exit(opened ? zeptool_EnforceDir(path.data()) : 2);
+      }
+    }
+    close(gate[0]);
+    close(gate[1]);
+    for (pid_t pid : pids) {
+      int status = 0;
+      ASSERT_EQ(pid, waitpid(pid, &status, 0));
+      if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) ++failed;
+    }
+    EXPECT_TRUE(is_dir(relative)) << relative;
+  }
+  EXPECT_EQ(0, failed) << "of " << k_processes * k_rounds << " calls";
 }
 
 TEST(EnforceDirArguments, NullOrEmpty) {

@@ -407,6 +407,45 @@ TEST(UTF8Clean, OutputAndSteps) {
   }
 }
 
+// A step is a 16-bit count: the output stops before a character whose step
+// would not fit, as it does when dst is full (no drop counted after it).
+// Without steps nothing limits the output.
+TEST(UTF8Clean, StepsThatWouldNotFitStopTheOutput) {
+  const struct {
+    size_t skipped_before, skipped_after;
+    const char *expected;
+    std::vector<Word> steps;
+  } cases[] = {
+      {65534, 0, "ab", {65535, 1, 0, 0}},  // the largest step
+      {65535, 0, "", {0, 0}},              // 65536 for the a
+      {70000, 0, "", {0, 0}},
+      {0, 65535, "ab", {1, 1, 65535, 0}},  // the largest trailing drop
+      {0, 65536, "ab", {1, 1, 0, 0}},
+      {3, 70000, "ab", {4, 1, 0, 0}},
+  };
+  const Word size = 16;
+  for (const auto &c : cases) {
+    const std::string t =
+        std::string(c.skipped_before, '-') + "ab" + std::string(c.skipped_after, '!');
+    char dst[size];
+    std::vector<Word> steps(size + 1u, 0xEEEE);
+    zeptool_CleanUTF8ToLower(dst, t.c_str(), steps.data(), size);
+    EXPECT_STREQ(c.expected, dst) << c.skipped_before << " " << c.skipped_after;
+    EXPECT_EQ(c.steps, std::vector<Word>(steps.begin(), steps.begin() + long(c.steps.size())))
+        << c.skipped_before << " " << c.skipped_after;
+    zeptool_CleanUTF8ToLower(dst, t.c_str(), nullptr, size);
+    EXPECT_STREQ("ab", dst) << "without steps";
+  }
+  // Skipped non-ASCII runs count the same way.
+  std::string run = "\xE2";
+  run += std::string(70000, '\x80');
+  char dst[size];
+  Word steps[size + 1];
+  zeptool_CleanUTF8ToLower(dst, (run + "z").c_str(), steps, size);
+  EXPECT_STREQ("", dst);
+  EXPECT_EQ(0, steps[0]);
+}
+
 // The running sum of the steps is the source offset just past each output
 // byte, and over the whole text it is the text's length.
 TEST(UTF8Clean, StepsMapOutputBackToTheSource) {
