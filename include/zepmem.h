@@ -42,14 +42,17 @@ ZEP_BEGIN_DECLS
  * @{ */
 
 /** @defgroup zepmem_fill Fill
- * @brief memset8 .. memset64: store one value into every element.
+ * @brief One value stored into every element: memset8 .. memset64.
  *
  * | Slot | Entry 0 | Entry 1 | Entry 2 | Entry 3 | Selector |
  * |---|---|---|---|---|---|
- * | memset8 | `memset8_gen` | `memset8_1` (`rep stosb`) | `memset8_2` (assembly loop) | `memset8_sse` (SSE2) | timing |
- * | memset16 | `memset16_gen` | `memset16_1` (`rep stosw`) | `memset16_2` (assembly loop) | | timing |
- * | memset32 | `memset32_gen` | `memset32_1` (`rep stosl`) | `memset32_2` (assembly loop) | | timing |
- * | memset64 | `memset64_gen` | `memset64_1` (`rep stosq`) | `memset64_2` (assembly loop) | `memset64_mmx` (MMX) | timing |
+ * | memset8 | memset8_gen | memset8_1 | memset8_2 | memset8_sse | timing |
+ * | memset16 | memset16_gen | memset16_1 | memset16_2 | | timing |
+ * | memset32 | memset32_gen | memset32_1 | memset32_2 | | timing |
+ * | memset64 | memset64_gen | memset64_1 | memset64_2 | memset64_mmx | timing |
+ *
+ * _1 is one repeated string store (rep stos), _2 an explicit assembly loop,
+ * _sse SSE2 and _mmx MMX stores.
  *
  * Every entry writes exactly elements 0 .. count - 1, once each, in the
  * processor's (little-endian) byte order, and nothing else. The timing
@@ -72,14 +75,17 @@ typedef void t_memset64(uint64_t *, uint64_t, uint32_t);
 /** @} */
 
 /** @defgroup zepmem_search Value search
- * @brief memsearch8 .. memsearch64: the first element equal to a value.
+ * @brief The first element equal to a value: memsearch8 .. memsearch64.
  *
  * | Slot | Entry 0 | Entry 1 | Entry 2 | Entry 3 | Selector |
  * |---|---|---|---|---|---|
- * | memsearch8 | `membyte_gen` | `membyte_1` (`repne scasb`) | `membyte_2` (assembly loop) | `membyte_sse` (SSE2) | timing |
- * | memsearch16 | `memshort_gen` | `memshort_1` (`repne scasw`) | `memshort_2` (assembly loop) | `memshort_sse` (SSE2) | timing |
- * | memsearch32 | `memint_gen` | `memint_1` (`repne scasl`) | `memint_2` (assembly loop) | `memint_sse` (SSE2) | timing |
- * | memsearch64 | `memlong_gen` | | | | timing |
+ * | memsearch8 | membyte_gen | membyte_1 | membyte_2 | membyte_sse | timing |
+ * | memsearch16 | memshort_gen | memshort_1 | memshort_2 | memshort_sse | timing |
+ * | memsearch32 | memint_gen | memint_1 | memint_2 | memint_sse | timing |
+ * | memsearch64 | memlong_gen | | | | timing |
+ *
+ * _1 is one repeated string scan (repne scas), _2 an explicit assembly
+ * loop, _sse SSE2 (aligned 16-byte blocks).
  *
  * Values are compared at the element's full width, element by element: two
  * bytes that straddle two elements never form a match. The timing selectors
@@ -103,19 +109,19 @@ typedef uint64_t *t_memsearch64(const uint64_t *, uint64_t, uint32_t);
 /** @} */
 
 /** @defgroup zepmem_range Range search
- * @brief memsearch8r .. memsearch64r (unsigned) and memsearch8ri ..
- * memsearch64ri (signed): the first element within [lo, hi].
+ * @brief The first element within [lo, hi]: memsearch8r .. memsearch64r
+ * (unsigned) and memsearch8ri .. memsearch64ri (signed).
  *
  * | Slot | Entry 0 | Entry 1 | Selector |
  * |---|---|---|---|
- * | memsearch8r | `mem8br_gen` | `mem8br_sse` (SSE2) | timing |
- * | memsearch16r | `mem16br_gen` | | timing |
- * | memsearch32r | `mem32br_gen` | | timing |
- * | memsearch64r | `mem64br_gen` | | timing |
- * | memsearch8ri | `mem8bri_gen` | `mem8bri_sse` (SSE2) | timing |
- * | memsearch16ri | `mem16bri_gen` | | timing |
- * | memsearch32ri | `mem32bri_gen` | | timing |
- * | memsearch64ri | `mem64bri_gen` | | timing |
+ * | memsearch8r | mem8br_gen | mem8br_sse | timing |
+ * | memsearch16r | mem16br_gen | | timing |
+ * | memsearch32r | mem32br_gen | | timing |
+ * | memsearch64r | mem64br_gen | | timing |
+ * | memsearch8ri | mem8bri_gen | mem8bri_sse | timing |
+ * | memsearch16ri | mem16bri_gen | | timing |
+ * | memsearch32ri | mem32bri_gen | | timing |
+ * | memsearch64ri | mem64bri_gen | | timing |
  *
  * The timing selectors time each entry searching the cleared 32 KiB scratch
  * block for the range [1, 1].
@@ -150,9 +156,9 @@ typedef int64_t *t_memsearch64ri(const int64_t *, int64_t, int64_t, uint32_t);
 /** @} */
 
 /** @defgroup zepmem_bitfield Bit-field search
- * @brief bitmapsearch8 .. bitmapsearch64 (plain), bitmapsearch8s ..
- * bitmapsearch64s (whole value) and bitmapsearch8r .. bitmapsearch64r
- * (range): the first element whose bit field matches.
+ * @brief The first element whose bit field matches: bitmapsearch8 ..
+ * bitmapsearch64 (plain), bitmapsearch8s .. bitmapsearch64s (whole value) and
+ * bitmapsearch8r .. bitmapsearch64r (range).
  *
  * A field is given by offset (its lowest bit, 0 = least significant) and
  * width in bits. Every kind gives null for null data, count 0 or an invalid
@@ -161,13 +167,13 @@ typedef int64_t *t_memsearch64ri(const int64_t *, int64_t, int64_t, uint32_t);
  *
  * | Slot | Entry 0 | Entry 1 | Selector |
  * |---|---|---|---|
- * | bitmapsearch8 | `bitmapsearch8_gen` | `bitmapsearch8_sse` (SSE2) | first entry |
- * | bitmapsearch16 | `bitmapsearch16_gen` | `bitmapsearch16_sse` (SSE2) | first entry |
- * | bitmapsearch32 | `bitmapsearch32_gen` | `bitmapsearch32_sse` (SSE2) | first entry |
- * | bitmapsearch64 | `bitmapsearch64_gen` | | first entry |
- * | bitmapsearch8s .. bitmapsearch64s | `bitmapsearch8s_gen` .. `bitmapsearch64s_gen` | | first entry |
- * | bitmapsearch8r | `bitmapsearch8r_gen` | `bitmapsearch8r_sse` (SSE2) | first entry |
- * | bitmapsearch16r .. bitmapsearch64r | `bitmapsearch16r_gen` .. `bitmapsearch64r_gen` | | first entry |
+ * | bitmapsearch8 | bitmapsearch8_gen | bitmapsearch8_sse | first entry |
+ * | bitmapsearch16 | bitmapsearch16_gen | bitmapsearch16_sse | first entry |
+ * | bitmapsearch32 | bitmapsearch32_gen | bitmapsearch32_sse | first entry |
+ * | bitmapsearch64 | bitmapsearch64_gen | | first entry |
+ * | bitmapsearch8s .. 64s | bitmapsearch8s_gen .. bitmapsearch64s_gen | | first entry |
+ * | bitmapsearch8r | bitmapsearch8r_gen | bitmapsearch8r_sse | first entry |
+ * | bitmapsearch16r .. 64r | bitmapsearch16r_gen .. bitmapsearch64r_gen | | first entry |
  *
  * The slots always end on the portable entry 0; the SSE2 entries are reached
  * only through the tables, e.g. `bitmapsearch8_f[1]`. The 16- and 32-bit
@@ -222,11 +228,14 @@ typedef uint64_t *t_bitmapsearch64r(const uint64_t *, uint64_t, uint64_t, uint8_
 /** @} */
 
 /** @defgroup zepmem_checksum Checksum
- * @brief ChkSum32: the wrap-around sum of 32-bit words.
+ * @brief The wrap-around sum of 32-bit words: ChkSum32.
  *
  * | Slot | Entry 0 | Entry 1 | Entry 2 | Selector |
  * |---|---|---|---|---|
- * | ChkSum32 | `ChkSum32_gen` | `ChkSum32_1` (count-down loop) | `ChkSum32_sse` (SSE2) | timing |
+ * | ChkSum32 | ChkSum32_gen | ChkSum32_1 | ChkSum32_sse | timing |
+ *
+ * _1 counts the remaining words down instead of comparing addresses; _sse
+ * adds four lanes of aligned 16-byte blocks.
  *
  * The timing selector times each entry summing the cleared 32 KiB scratch
  * block as 8192 words from 0.
@@ -239,11 +248,11 @@ typedef uint32_t t_ChkSum32(const void *, uint32_t, uint32_t);
 /** @} */
 
 /** @defgroup zepmem_positions Positions
- * @brief memsearch8a: the offsets of every byte equal to a value.
+ * @brief The offsets of every byte equal to a value: memsearch8a.
  *
  * | Slot | Entry 0 | Entry 1 | Selector |
  * |---|---|---|---|
- * | memsearch8a | `memsearch8a_gen` | `memsearch8a_sse` (SSE2) | timing |
+ * | memsearch8a | memsearch8a_gen | memsearch8a_sse | timing |
  *
  * The timing selector passes the caller's own position array to each entry
  * with the cleared scratch block and the absent value 1, so nothing is
@@ -261,12 +270,12 @@ typedef uint32_t t_memsearch8a(uint32_t *, const uint8_t *, uint8_t, uint32_t);
 /** @} */
 
 /** @defgroup zepmem_lengths Lengths
- * @brief memlen8 .. memlen64: the number of elements before the first zero
- * element.
+ * @brief The number of elements before the first zero element: memlen8 ..
+ * memlen64.
  *
  * | Slot | Entry 0 | Selector |
  * |---|---|---|
- * | memlen8 .. memlen64 | `memlen8_gen` .. `memlen64_gen` | first entry |
+ * | memlen8 .. memlen64 | memlen8_gen .. memlen64_gen | first entry |
  * @{ */
 
 /** @name Length function types
@@ -283,12 +292,12 @@ typedef uint32_t t_memlen64(const uint64_t *);
 /** @} */
 
 /** @defgroup zepmem_substring Substring search
- * @brief StrnStr (also as strnstr): a needle within the first n bytes of a
- * haystack.
+ * @brief A needle within the first n bytes of a haystack: StrnStr, also
+ * reached as strnstr.
  *
  * | Slot | Entry 0 | Selector |
  * |---|---|---|
- * | StrnStr | `strnstr_gen` | first entry |
+ * | StrnStr | strnstr_gen | first entry |
  *
  * The search scans for the needle's first byte through the memsearch8 slot,
  * so its first call may run that slot's timing selector.
@@ -352,45 +361,45 @@ typedef char *t_StrnStr(const char *, const char *, uint32_t);
 
 /** @name Table sizes
  * `k_<slot>_NF` is the number of entries of `<slot>_f`: indexes 0 ..
- * `k_<slot>_NF` - 1 are valid and none of them is null. Each line names the
- * entries in index order. */
+ * `k_<slot>_NF` - 1 are valid and none of them is null. Each family's
+ * comment names its entries in index order. */
 /** @{ */
-#define k_dmMax_NF 4 /**< The largest table: no family has more entries. */
-#define k_memset8_NF 4 /**< memset8_f: memset8_gen, memset8_1, memset8_2, memset8_sse. */
-#define k_memset16_NF 3 /**< memset16_f: memset16_gen, memset16_1, memset16_2. */
-#define k_memset32_NF 3 /**< memset32_f: memset32_gen, memset32_1, memset32_2. */
-#define k_memset64_NF 4 /**< memset64_f: memset64_gen, memset64_1, memset64_2, memset64_mmx. */
-#define k_memlen8_NF 1 /**< memlen8_f: memlen8_gen. */
-#define k_memlen16_NF 1 /**< memlen16_f: memlen16_gen. */
-#define k_memlen32_NF 1 /**< memlen32_f: memlen32_gen. */
-#define k_memlen64_NF 1 /**< memlen64_f: memlen64_gen. */
-#define k_memsearch8_NF 4 /**< memsearch8_f: membyte_gen, membyte_1, membyte_2, membyte_sse. */
-#define k_memsearch8a_NF 2 /**< memsearch8a_f: memsearch8a_gen, memsearch8a_sse. */
-#define k_memsearch16_NF 4 /**< memsearch16_f: memshort_gen, memshort_1, memshort_2, memshort_sse. */
-#define k_memsearch32_NF 4 /**< memsearch32_f: memint_gen, memint_1, memint_2, memint_sse. */
-#define k_memsearch64_NF 1 /**< memsearch64_f: memlong_gen. */
-#define k_StrnStr_NF 1 /**< StrnStr_f: strnstr_gen. */
-#define k_memsearch8r_NF 2 /**< memsearch8r_f: mem8br_gen, mem8br_sse. */
-#define k_memsearch8ri_NF 2 /**< memsearch8ri_f: mem8bri_gen, mem8bri_sse. */
-#define k_memsearch16r_NF 1 /**< memsearch16r_f: mem16br_gen. */
-#define k_memsearch16ri_NF 1 /**< memsearch16ri_f: mem16bri_gen. */
-#define k_memsearch32r_NF 1 /**< memsearch32r_f: mem32br_gen. */
-#define k_memsearch32ri_NF 1 /**< memsearch32ri_f: mem32bri_gen. */
-#define k_memsearch64r_NF 1 /**< memsearch64r_f: mem64br_gen. */
-#define k_memsearch64ri_NF 1 /**< memsearch64ri_f: mem64bri_gen. */
-#define k_bitmapsearch8_NF 2 /**< bitmapsearch8_f: bitmapsearch8_gen, bitmapsearch8_sse. */
-#define k_bitmapsearch16_NF 2 /**< bitmapsearch16_f: bitmapsearch16_gen, bitmapsearch16_sse. */
-#define k_bitmapsearch32_NF 2 /**< bitmapsearch32_f: bitmapsearch32_gen, bitmapsearch32_sse. */
-#define k_bitmapsearch64_NF 1 /**< bitmapsearch64_f: bitmapsearch64_gen. */
-#define k_bitmapsearch8s_NF 1 /**< bitmapsearch8s_f: bitmapsearch8s_gen. */
-#define k_bitmapsearch16s_NF 1 /**< bitmapsearch16s_f: bitmapsearch16s_gen. */
-#define k_bitmapsearch32s_NF 1 /**< bitmapsearch32s_f: bitmapsearch32s_gen. */
-#define k_bitmapsearch64s_NF 1 /**< bitmapsearch64s_f: bitmapsearch64s_gen. */
-#define k_bitmapsearch8r_NF 2 /**< bitmapsearch8r_f: bitmapsearch8r_gen, bitmapsearch8r_sse. */
-#define k_bitmapsearch16r_NF 1 /**< bitmapsearch16r_f: bitmapsearch16r_gen. */
-#define k_bitmapsearch32r_NF 1 /**< bitmapsearch32r_f: bitmapsearch32r_gen. */
-#define k_bitmapsearch64r_NF 1 /**< bitmapsearch64r_f: bitmapsearch64r_gen. */
-#define k_ChkSum32_NF 3 /**< ChkSum32_f: ChkSum32_gen, ChkSum32_1, ChkSum32_sse. */
+#define k_dmMax_NF 4           /**< The largest table: no family has more entries. */
+#define k_memset8_NF 4         /**< Entries in memset8_f. */
+#define k_memset16_NF 3        /**< Entries in memset16_f. */
+#define k_memset32_NF 3        /**< Entries in memset32_f. */
+#define k_memset64_NF 4        /**< Entries in memset64_f. */
+#define k_memlen8_NF 1         /**< Entries in memlen8_f. */
+#define k_memlen16_NF 1        /**< Entries in memlen16_f. */
+#define k_memlen32_NF 1        /**< Entries in memlen32_f. */
+#define k_memlen64_NF 1        /**< Entries in memlen64_f. */
+#define k_memsearch8_NF 4      /**< Entries in memsearch8_f. */
+#define k_memsearch8a_NF 2     /**< Entries in memsearch8a_f. */
+#define k_memsearch16_NF 4     /**< Entries in memsearch16_f. */
+#define k_memsearch32_NF 4     /**< Entries in memsearch32_f. */
+#define k_memsearch64_NF 1     /**< Entries in memsearch64_f. */
+#define k_StrnStr_NF 1         /**< Entries in StrnStr_f. */
+#define k_memsearch8r_NF 2     /**< Entries in memsearch8r_f. */
+#define k_memsearch8ri_NF 2    /**< Entries in memsearch8ri_f. */
+#define k_memsearch16r_NF 1    /**< Entries in memsearch16r_f. */
+#define k_memsearch16ri_NF 1   /**< Entries in memsearch16ri_f. */
+#define k_memsearch32r_NF 1    /**< Entries in memsearch32r_f. */
+#define k_memsearch32ri_NF 1   /**< Entries in memsearch32ri_f. */
+#define k_memsearch64r_NF 1    /**< Entries in memsearch64r_f. */
+#define k_memsearch64ri_NF 1   /**< Entries in memsearch64ri_f. */
+#define k_bitmapsearch8_NF 2   /**< Entries in bitmapsearch8_f. */
+#define k_bitmapsearch16_NF 2  /**< Entries in bitmapsearch16_f. */
+#define k_bitmapsearch32_NF 2  /**< Entries in bitmapsearch32_f. */
+#define k_bitmapsearch64_NF 1  /**< Entries in bitmapsearch64_f. */
+#define k_bitmapsearch8s_NF 1  /**< Entries in bitmapsearch8s_f. */
+#define k_bitmapsearch16s_NF 1 /**< Entries in bitmapsearch16s_f. */
+#define k_bitmapsearch32s_NF 1 /**< Entries in bitmapsearch32s_f. */
+#define k_bitmapsearch64s_NF 1 /**< Entries in bitmapsearch64s_f. */
+#define k_bitmapsearch8r_NF 2  /**< Entries in bitmapsearch8r_f. */
+#define k_bitmapsearch16r_NF 1 /**< Entries in bitmapsearch16r_f. */
+#define k_bitmapsearch32r_NF 1 /**< Entries in bitmapsearch32r_f. */
+#define k_bitmapsearch64r_NF 1 /**< Entries in bitmapsearch64r_f. */
+#define k_ChkSum32_NF 3        /**< Entries in ChkSum32_f. */
 /** @} */
 
 /** Declares one family: the table `slot_f` (`k_slot_NF` constant entries;
@@ -414,33 +423,38 @@ typedef char *t_StrnStr(const char *, const char *, uint32_t);
 /** @name memset8
  * 8-bit fill. */
 /** @{ */
-/** The memset8 family (8-bit fill; timing selector): the table memset8_f = {[0] memset8_gen, [1] memset8_1 (rep stosb), [2] memset8_2 (assembly loop), [3] memset8_sse (SSE2)}, the
- * slot memset8 of type t_memset8 *, through which the primitive is called, and
- * its selector Init_memset8, the slot's initial value. */
+/** The memset8 family (8-bit fill; timing selector): the table memset8_f = {[0] memset8_gen, [1]
+ * memset8_1 (rep stosb), [2] memset8_2 (assembly loop), [3] memset8_sse (SSE2)}, the slot memset8
+ * of type t_memset8 *, through which the primitive is called, and its selector Init_memset8, the
+ * slot's initial value. */
 ZEPMEM_FAMILY(memset8)
 /** @} */
 /** @name memset16
  * 16-bit fill. */
 /** @{ */
-/** The memset16 family (16-bit fill; timing selector): the table memset16_f = {[0] memset16_gen, [1] memset16_1 (rep stosw), [2] memset16_2 (assembly loop)}, the
- * slot memset16 of type t_memset16 *, through which the primitive is called, and
- * its selector Init_memset16, the slot's initial value. */
+/** The memset16 family (16-bit fill; timing selector): the table memset16_f = {[0] memset16_gen,
+ * [1] memset16_1 (rep stosw), [2] memset16_2 (assembly loop)}, the slot memset16 of type t_memset16
+ * *, through which the primitive is called, and its selector Init_memset16, the slot's initial
+ * value. */
 ZEPMEM_FAMILY(memset16)
 /** @} */
 /** @name memset32
  * 32-bit fill. */
 /** @{ */
-/** The memset32 family (32-bit fill; timing selector): the table memset32_f = {[0] memset32_gen, [1] memset32_1 (rep stosl), [2] memset32_2 (assembly loop)}, the
- * slot memset32 of type t_memset32 *, through which the primitive is called, and
- * its selector Init_memset32, the slot's initial value. Its selector clears its scratch block itself; every other timing selector clears its block through this slot. */
+/** The memset32 family (32-bit fill; timing selector): the table memset32_f = {[0] memset32_gen,
+ * [1] memset32_1 (rep stosl), [2] memset32_2 (assembly loop)}, the slot memset32 of type t_memset32
+ * *, through which the primitive is called, and its selector Init_memset32, the slot's initial
+ * value. Its selector clears its scratch block itself; every other timing selector clears its block
+ * through this slot. */
 ZEPMEM_FAMILY(memset32)
 /** @} */
 /** @name memset64
  * 64-bit fill. */
 /** @{ */
-/** The memset64 family (64-bit fill; timing selector): the table memset64_f = {[0] memset64_gen, [1] memset64_1 (rep stosq), [2] memset64_2 (assembly loop), [3] memset64_mmx (MMX)}, the
- * slot memset64 of type t_memset64 *, through which the primitive is called, and
- * its selector Init_memset64, the slot's initial value. */
+/** The memset64 family (64-bit fill; timing selector): the table memset64_f = {[0] memset64_gen,
+ * [1] memset64_1 (rep stosq), [2] memset64_2 (assembly loop), [3] memset64_mmx (MMX)}, the slot
+ * memset64 of type t_memset64 *, through which the primitive is called, and its selector
+ * Init_memset64, the slot's initial value. */
 ZEPMEM_FAMILY(memset64)
 /** @} */
 /** @} */
@@ -450,23 +464,26 @@ ZEPMEM_FAMILY(memset64)
 /** @name memsearch8
  * 8-bit value search. */
 /** @{ */
-/** The memsearch8 family (8-bit value search; timing selector): the table memsearch8_f = {[0] membyte_gen, [1] membyte_1 (repne scasb), [2] membyte_2 (assembly loop), [3] membyte_sse (SSE2)}, the
- * slot memsearch8 of type t_memsearch8 *, through which the primitive is called, and
- * its selector Init_memsearch8, the slot's initial value. */
+/** The memsearch8 family (8-bit value search; timing selector): the table memsearch8_f = {[0]
+ * membyte_gen, [1] membyte_1 (repne scasb), [2] membyte_2 (assembly loop), [3] membyte_sse (SSE2)},
+ * the slot memsearch8 of type t_memsearch8 *, through which the primitive is called, and its
+ * selector Init_memsearch8, the slot's initial value. */
 ZEPMEM_FAMILY(memsearch8)
 /** @} */
 /** @name memsearch16
  * 16-bit value search. */
 /** @{ */
-/** The memsearch16 family (16-bit value search; timing selector): the table memsearch16_f = {[0] memshort_gen, [1] memshort_1 (repne scasw), [2] memshort_2 (assembly loop), [3] memshort_sse (SSE2)}, the
- * slot memsearch16 of type t_memsearch16 *, through which the primitive is called, and
+/** The memsearch16 family (16-bit value search; timing selector): the table memsearch16_f = {[0]
+ * memshort_gen, [1] memshort_1 (repne scasw), [2] memshort_2 (assembly loop), [3] memshort_sse
+ * (SSE2)}, the slot memsearch16 of type t_memsearch16 *, through which the primitive is called, and
  * its selector Init_memsearch16, the slot's initial value. */
 ZEPMEM_FAMILY(memsearch16)
 /** @} */
 /** @name memsearch32
  * 32-bit value search. */
 /** @{ */
-/** The memsearch32 family (32-bit value search; timing selector): the table memsearch32_f = {[0] memint_gen, [1] memint_1 (repne scasl), [2] memint_2 (assembly loop), [3] memint_sse (SSE2)}, the
+/** The memsearch32 family (32-bit value search; timing selector): the table memsearch32_f = {[0]
+ * memint_gen, [1] memint_1 (repne scasl), [2] memint_2 (assembly loop), [3] memint_sse (SSE2)}, the
  * slot memsearch32 of type t_memsearch32 *, through which the primitive is called, and
  * its selector Init_memsearch32, the slot's initial value. */
 ZEPMEM_FAMILY(memsearch32)
@@ -474,9 +491,9 @@ ZEPMEM_FAMILY(memsearch32)
 /** @name memsearch64
  * 64-bit value search. */
 /** @{ */
-/** The memsearch64 family (64-bit value search; timing selector): the table memsearch64_f = {[0] memlong_gen}, the
- * slot memsearch64 of type t_memsearch64 *, through which the primitive is called, and
- * its selector Init_memsearch64, the slot's initial value. */
+/** The memsearch64 family (64-bit value search; timing selector): the table memsearch64_f = {[0]
+ * memlong_gen}, the slot memsearch64 of type t_memsearch64 *, through which the primitive is
+ * called, and its selector Init_memsearch64, the slot's initial value. */
 ZEPMEM_FAMILY(memsearch64)
 /** @} */
 /** @} */
@@ -486,9 +503,10 @@ ZEPMEM_FAMILY(memsearch64)
 /** @name memsearch8a
  * all positions of a byte. */
 /** @{ */
-/** The memsearch8a family (all positions of a byte; timing selector): the table memsearch8a_f = {[0] memsearch8a_gen, [1] memsearch8a_sse (SSE2)}, the
- * slot memsearch8a of type t_memsearch8a *, through which the primitive is called, and
- * its selector Init_memsearch8a, the slot's initial value. */
+/** The memsearch8a family (all positions of a byte; timing selector): the table memsearch8a_f =
+ * {[0] memsearch8a_gen, [1] memsearch8a_sse (SSE2)}, the slot memsearch8a of type t_memsearch8a *,
+ * through which the primitive is called, and its selector Init_memsearch8a, the slot's initial
+ * value. */
 ZEPMEM_FAMILY(memsearch8a)
 /** @} */
 /** @} */
@@ -498,33 +516,33 @@ ZEPMEM_FAMILY(memsearch8a)
 /** @name memlen8
  * length of an 8-bit string. */
 /** @{ */
-/** The memlen8 family (length of an 8-bit string; first-entry selector): the table memlen8_f = {[0] memlen8_gen}, the
- * slot memlen8 of type t_memlen8 *, through which the primitive is called, and
+/** The memlen8 family (length of an 8-bit string; first-entry selector): the table memlen8_f = {[0]
+ * memlen8_gen}, the slot memlen8 of type t_memlen8 *, through which the primitive is called, and
  * its selector Init_memlen8, the slot's initial value. */
 ZEPMEM_FAMILY(memlen8)
 /** @} */
 /** @name memlen16
  * length of a 16-bit string. */
 /** @{ */
-/** The memlen16 family (length of a 16-bit string; first-entry selector): the table memlen16_f = {[0] memlen16_gen}, the
- * slot memlen16 of type t_memlen16 *, through which the primitive is called, and
- * its selector Init_memlen16, the slot's initial value. */
+/** The memlen16 family (length of a 16-bit string; first-entry selector): the table memlen16_f =
+ * {[0] memlen16_gen}, the slot memlen16 of type t_memlen16 *, through which the primitive is
+ * called, and its selector Init_memlen16, the slot's initial value. */
 ZEPMEM_FAMILY(memlen16)
 /** @} */
 /** @name memlen32
  * length of a 32-bit string. */
 /** @{ */
-/** The memlen32 family (length of a 32-bit string; first-entry selector): the table memlen32_f = {[0] memlen32_gen}, the
- * slot memlen32 of type t_memlen32 *, through which the primitive is called, and
- * its selector Init_memlen32, the slot's initial value. */
+/** The memlen32 family (length of a 32-bit string; first-entry selector): the table memlen32_f =
+ * {[0] memlen32_gen}, the slot memlen32 of type t_memlen32 *, through which the primitive is
+ * called, and its selector Init_memlen32, the slot's initial value. */
 ZEPMEM_FAMILY(memlen32)
 /** @} */
 /** @name memlen64
  * length of a 64-bit string. */
 /** @{ */
-/** The memlen64 family (length of a 64-bit string; first-entry selector): the table memlen64_f = {[0] memlen64_gen}, the
- * slot memlen64 of type t_memlen64 *, through which the primitive is called, and
- * its selector Init_memlen64, the slot's initial value. */
+/** The memlen64 family (length of a 64-bit string; first-entry selector): the table memlen64_f =
+ * {[0] memlen64_gen}, the slot memlen64 of type t_memlen64 *, through which the primitive is
+ * called, and its selector Init_memlen64, the slot's initial value. */
 ZEPMEM_FAMILY(memlen64)
 /** @} */
 /** @} */
@@ -534,8 +552,8 @@ ZEPMEM_FAMILY(memlen64)
 /** @name StrnStr
  * bounded substring search. */
 /** @{ */
-/** The StrnStr family (bounded substring search; first-entry selector): the table StrnStr_f = {[0] strnstr_gen}, the
- * slot StrnStr of type t_StrnStr *, through which the primitive is called, and
+/** The StrnStr family (bounded substring search; first-entry selector): the table StrnStr_f = {[0]
+ * strnstr_gen}, the slot StrnStr of type t_StrnStr *, through which the primitive is called, and
  * its selector Init_StrnStr, the slot's initial value. */
 ZEPMEM_FAMILY(StrnStr)
 /** @} */
@@ -546,65 +564,66 @@ ZEPMEM_FAMILY(StrnStr)
 /** @name memsearch8r
  * 8-bit unsigned range search. */
 /** @{ */
-/** The memsearch8r family (8-bit unsigned range search; timing selector): the table memsearch8r_f = {[0] mem8br_gen, [1] mem8br_sse (SSE2)}, the
- * slot memsearch8r of type t_memsearch8r *, through which the primitive is called, and
- * its selector Init_memsearch8r, the slot's initial value. */
+/** The memsearch8r family (8-bit unsigned range search; timing selector): the table memsearch8r_f =
+ * {[0] mem8br_gen, [1] mem8br_sse (SSE2)}, the slot memsearch8r of type t_memsearch8r *, through
+ * which the primitive is called, and its selector Init_memsearch8r, the slot's initial value. */
 ZEPMEM_FAMILY(memsearch8r)
 /** @} */
 /** @name memsearch16r
  * 16-bit unsigned range search. */
 /** @{ */
-/** The memsearch16r family (16-bit unsigned range search; timing selector): the table memsearch16r_f = {[0] mem16br_gen}, the
- * slot memsearch16r of type t_memsearch16r *, through which the primitive is called, and
- * its selector Init_memsearch16r, the slot's initial value. */
+/** The memsearch16r family (16-bit unsigned range search; timing selector): the table
+ * memsearch16r_f = {[0] mem16br_gen}, the slot memsearch16r of type t_memsearch16r *, through which
+ * the primitive is called, and its selector Init_memsearch16r, the slot's initial value. */
 ZEPMEM_FAMILY(memsearch16r)
 /** @} */
 /** @name memsearch32r
  * 32-bit unsigned range search. */
 /** @{ */
-/** The memsearch32r family (32-bit unsigned range search; timing selector): the table memsearch32r_f = {[0] mem32br_gen}, the
- * slot memsearch32r of type t_memsearch32r *, through which the primitive is called, and
- * its selector Init_memsearch32r, the slot's initial value. */
+/** The memsearch32r family (32-bit unsigned range search; timing selector): the table
+ * memsearch32r_f = {[0] mem32br_gen}, the slot memsearch32r of type t_memsearch32r *, through which
+ * the primitive is called, and its selector Init_memsearch32r, the slot's initial value. */
 ZEPMEM_FAMILY(memsearch32r)
 /** @} */
 /** @name memsearch64r
  * 64-bit unsigned range search. */
 /** @{ */
-/** The memsearch64r family (64-bit unsigned range search; timing selector): the table memsearch64r_f = {[0] mem64br_gen}, the
- * slot memsearch64r of type t_memsearch64r *, through which the primitive is called, and
- * its selector Init_memsearch64r, the slot's initial value. */
+/** The memsearch64r family (64-bit unsigned range search; timing selector): the table
+ * memsearch64r_f = {[0] mem64br_gen}, the slot memsearch64r of type t_memsearch64r *, through which
+ * the primitive is called, and its selector Init_memsearch64r, the slot's initial value. */
 ZEPMEM_FAMILY(memsearch64r)
 /** @} */
 /** @name memsearch8ri
  * 8-bit signed range search. */
 /** @{ */
-/** The memsearch8ri family (8-bit signed range search; timing selector): the table memsearch8ri_f = {[0] mem8bri_gen, [1] mem8bri_sse (SSE2)}, the
- * slot memsearch8ri of type t_memsearch8ri *, through which the primitive is called, and
- * its selector Init_memsearch8ri, the slot's initial value. */
+/** The memsearch8ri family (8-bit signed range search; timing selector): the table memsearch8ri_f =
+ * {[0] mem8bri_gen, [1] mem8bri_sse (SSE2)}, the slot memsearch8ri of type t_memsearch8ri *,
+ * through which the primitive is called, and its selector Init_memsearch8ri, the slot's initial
+ * value. */
 ZEPMEM_FAMILY(memsearch8ri)
 /** @} */
 /** @name memsearch16ri
  * 16-bit signed range search. */
 /** @{ */
-/** The memsearch16ri family (16-bit signed range search; timing selector): the table memsearch16ri_f = {[0] mem16bri_gen}, the
- * slot memsearch16ri of type t_memsearch16ri *, through which the primitive is called, and
- * its selector Init_memsearch16ri, the slot's initial value. */
+/** The memsearch16ri family (16-bit signed range search; timing selector): the table
+ * memsearch16ri_f = {[0] mem16bri_gen}, the slot memsearch16ri of type t_memsearch16ri *, through
+ * which the primitive is called, and its selector Init_memsearch16ri, the slot's initial value. */
 ZEPMEM_FAMILY(memsearch16ri)
 /** @} */
 /** @name memsearch32ri
  * 32-bit signed range search. */
 /** @{ */
-/** The memsearch32ri family (32-bit signed range search; timing selector): the table memsearch32ri_f = {[0] mem32bri_gen}, the
- * slot memsearch32ri of type t_memsearch32ri *, through which the primitive is called, and
- * its selector Init_memsearch32ri, the slot's initial value. */
+/** The memsearch32ri family (32-bit signed range search; timing selector): the table
+ * memsearch32ri_f = {[0] mem32bri_gen}, the slot memsearch32ri of type t_memsearch32ri *, through
+ * which the primitive is called, and its selector Init_memsearch32ri, the slot's initial value. */
 ZEPMEM_FAMILY(memsearch32ri)
 /** @} */
 /** @name memsearch64ri
  * 64-bit signed range search. */
 /** @{ */
-/** The memsearch64ri family (64-bit signed range search; timing selector): the table memsearch64ri_f = {[0] mem64bri_gen}, the
- * slot memsearch64ri of type t_memsearch64ri *, through which the primitive is called, and
- * its selector Init_memsearch64ri, the slot's initial value. */
+/** The memsearch64ri family (64-bit signed range search; timing selector): the table
+ * memsearch64ri_f = {[0] mem64bri_gen}, the slot memsearch64ri of type t_memsearch64ri *, through
+ * which the primitive is called, and its selector Init_memsearch64ri, the slot's initial value. */
 ZEPMEM_FAMILY(memsearch64ri)
 /** @} */
 /** @} */
@@ -614,97 +633,109 @@ ZEPMEM_FAMILY(memsearch64ri)
 /** @name bitmapsearch8
  * 8-bit bit-field search. */
 /** @{ */
-/** The bitmapsearch8 family (8-bit bit-field search; first-entry selector): the table bitmapsearch8_f = {[0] bitmapsearch8_gen, [1] bitmapsearch8_sse (SSE2, table only)}, the
- * slot bitmapsearch8 of type t_bitmapsearch8 *, through which the primitive is called, and
- * its selector Init_bitmapsearch8, the slot's initial value. */
+/** The bitmapsearch8 family (8-bit bit-field search; first-entry selector): the table
+ * bitmapsearch8_f = {[0] bitmapsearch8_gen, [1] bitmapsearch8_sse (SSE2, table only)}, the slot
+ * bitmapsearch8 of type t_bitmapsearch8 *, through which the primitive is called, and its selector
+ * Init_bitmapsearch8, the slot's initial value. */
 ZEPMEM_FAMILY(bitmapsearch8)
 /** @} */
 /** @name bitmapsearch16
  * 16-bit bit-field search. */
 /** @{ */
-/** The bitmapsearch16 family (16-bit bit-field search; first-entry selector): the table bitmapsearch16_f = {[0] bitmapsearch16_gen, [1] bitmapsearch16_sse (SSE2, table only)}, the
- * slot bitmapsearch16 of type t_bitmapsearch16 *, through which the primitive is called, and
- * its selector Init_bitmapsearch16, the slot's initial value. */
+/** The bitmapsearch16 family (16-bit bit-field search; first-entry selector): the table
+ * bitmapsearch16_f = {[0] bitmapsearch16_gen, [1] bitmapsearch16_sse (SSE2, table only)}, the slot
+ * bitmapsearch16 of type t_bitmapsearch16 *, through which the primitive is called, and its
+ * selector Init_bitmapsearch16, the slot's initial value. */
 ZEPMEM_FAMILY(bitmapsearch16)
 /** @} */
 /** @name bitmapsearch32
  * 32-bit bit-field search. */
 /** @{ */
-/** The bitmapsearch32 family (32-bit bit-field search; first-entry selector): the table bitmapsearch32_f = {[0] bitmapsearch32_gen, [1] bitmapsearch32_sse (SSE2, table only)}, the
- * slot bitmapsearch32 of type t_bitmapsearch32 *, through which the primitive is called, and
- * its selector Init_bitmapsearch32, the slot's initial value. */
+/** The bitmapsearch32 family (32-bit bit-field search; first-entry selector): the table
+ * bitmapsearch32_f = {[0] bitmapsearch32_gen, [1] bitmapsearch32_sse (SSE2, table only)}, the slot
+ * bitmapsearch32 of type t_bitmapsearch32 *, through which the primitive is called, and its
+ * selector Init_bitmapsearch32, the slot's initial value. */
 ZEPMEM_FAMILY(bitmapsearch32)
 /** @} */
 /** @name bitmapsearch64
  * 64-bit bit-field search. */
 /** @{ */
-/** The bitmapsearch64 family (64-bit bit-field search; first-entry selector): the table bitmapsearch64_f = {[0] bitmapsearch64_gen}, the
- * slot bitmapsearch64 of type t_bitmapsearch64 *, through which the primitive is called, and
- * its selector Init_bitmapsearch64, the slot's initial value. */
+/** The bitmapsearch64 family (64-bit bit-field search; first-entry selector): the table
+ * bitmapsearch64_f = {[0] bitmapsearch64_gen}, the slot bitmapsearch64 of type t_bitmapsearch64 *,
+ * through which the primitive is called, and its selector Init_bitmapsearch64, the slot's initial
+ * value. */
 ZEPMEM_FAMILY(bitmapsearch64)
 /** @} */
 /** @name bitmapsearch8s
  * 8-bit whole-value bit-field search. */
 /** @{ */
-/** The bitmapsearch8s family (8-bit whole-value bit-field search; first-entry selector): the table bitmapsearch8s_f = {[0] bitmapsearch8s_gen}, the
- * slot bitmapsearch8s of type t_bitmapsearch8s *, through which the primitive is called, and
- * its selector Init_bitmapsearch8s, the slot's initial value. */
+/** The bitmapsearch8s family (8-bit whole-value bit-field search; first-entry selector): the table
+ * bitmapsearch8s_f = {[0] bitmapsearch8s_gen}, the slot bitmapsearch8s of type t_bitmapsearch8s *,
+ * through which the primitive is called, and its selector Init_bitmapsearch8s, the slot's initial
+ * value. */
 ZEPMEM_FAMILY(bitmapsearch8s)
 /** @} */
 /** @name bitmapsearch16s
  * 16-bit whole-value bit-field search. */
 /** @{ */
-/** The bitmapsearch16s family (16-bit whole-value bit-field search; first-entry selector): the table bitmapsearch16s_f = {[0] bitmapsearch16s_gen}, the
- * slot bitmapsearch16s of type t_bitmapsearch16s *, through which the primitive is called, and
- * its selector Init_bitmapsearch16s, the slot's initial value. */
+/** The bitmapsearch16s family (16-bit whole-value bit-field search; first-entry selector): the
+ * table bitmapsearch16s_f = {[0] bitmapsearch16s_gen}, the slot bitmapsearch16s of type
+ * t_bitmapsearch16s *, through which the primitive is called, and its selector
+ * Init_bitmapsearch16s, the slot's initial value. */
 ZEPMEM_FAMILY(bitmapsearch16s)
 /** @} */
 /** @name bitmapsearch32s
  * 32-bit whole-value bit-field search. */
 /** @{ */
-/** The bitmapsearch32s family (32-bit whole-value bit-field search; first-entry selector): the table bitmapsearch32s_f = {[0] bitmapsearch32s_gen}, the
- * slot bitmapsearch32s of type t_bitmapsearch32s *, through which the primitive is called, and
- * its selector Init_bitmapsearch32s, the slot's initial value. */
+/** The bitmapsearch32s family (32-bit whole-value bit-field search; first-entry selector): the
+ * table bitmapsearch32s_f = {[0] bitmapsearch32s_gen}, the slot bitmapsearch32s of type
+ * t_bitmapsearch32s *, through which the primitive is called, and its selector
+ * Init_bitmapsearch32s, the slot's initial value. */
 ZEPMEM_FAMILY(bitmapsearch32s)
 /** @} */
 /** @name bitmapsearch64s
  * 64-bit whole-value bit-field search. */
 /** @{ */
-/** The bitmapsearch64s family (64-bit whole-value bit-field search; first-entry selector): the table bitmapsearch64s_f = {[0] bitmapsearch64s_gen}, the
- * slot bitmapsearch64s of type t_bitmapsearch64s *, through which the primitive is called, and
- * its selector Init_bitmapsearch64s, the slot's initial value. */
+/** The bitmapsearch64s family (64-bit whole-value bit-field search; first-entry selector): the
+ * table bitmapsearch64s_f = {[0] bitmapsearch64s_gen}, the slot bitmapsearch64s of type
+ * t_bitmapsearch64s *, through which the primitive is called, and its selector
+ * Init_bitmapsearch64s, the slot's initial value. */
 ZEPMEM_FAMILY(bitmapsearch64s)
 /** @} */
 /** @name bitmapsearch8r
  * 8-bit bit-field range search. */
 /** @{ */
-/** The bitmapsearch8r family (8-bit bit-field range search; first-entry selector): the table bitmapsearch8r_f = {[0] bitmapsearch8r_gen, [1] bitmapsearch8r_sse (SSE2, table only)}, the
- * slot bitmapsearch8r of type t_bitmapsearch8r *, through which the primitive is called, and
- * its selector Init_bitmapsearch8r, the slot's initial value. */
+/** The bitmapsearch8r family (8-bit bit-field range search; first-entry selector): the table
+ * bitmapsearch8r_f = {[0] bitmapsearch8r_gen, [1] bitmapsearch8r_sse (SSE2, table only)}, the slot
+ * bitmapsearch8r of type t_bitmapsearch8r *, through which the primitive is called, and its
+ * selector Init_bitmapsearch8r, the slot's initial value. */
 ZEPMEM_FAMILY(bitmapsearch8r)
 /** @} */
 /** @name bitmapsearch16r
  * 16-bit bit-field range search. */
 /** @{ */
-/** The bitmapsearch16r family (16-bit bit-field range search; first-entry selector): the table bitmapsearch16r_f = {[0] bitmapsearch16r_gen}, the
- * slot bitmapsearch16r of type t_bitmapsearch16r *, through which the primitive is called, and
- * its selector Init_bitmapsearch16r, the slot's initial value. */
+/** The bitmapsearch16r family (16-bit bit-field range search; first-entry selector): the table
+ * bitmapsearch16r_f = {[0] bitmapsearch16r_gen}, the slot bitmapsearch16r of type t_bitmapsearch16r
+ * *, through which the primitive is called, and its selector Init_bitmapsearch16r, the slot's
+ * initial value. */
 ZEPMEM_FAMILY(bitmapsearch16r)
 /** @} */
 /** @name bitmapsearch32r
  * 32-bit bit-field range search. */
 /** @{ */
-/** The bitmapsearch32r family (32-bit bit-field range search; first-entry selector): the table bitmapsearch32r_f = {[0] bitmapsearch32r_gen}, the
- * slot bitmapsearch32r of type t_bitmapsearch32r *, through which the primitive is called, and
- * its selector Init_bitmapsearch32r, the slot's initial value. */
+/** The bitmapsearch32r family (32-bit bit-field range search; first-entry selector): the table
+ * bitmapsearch32r_f = {[0] bitmapsearch32r_gen}, the slot bitmapsearch32r of type t_bitmapsearch32r
+ * *, through which the primitive is called, and its selector Init_bitmapsearch32r, the slot's
+ * initial value. */
 ZEPMEM_FAMILY(bitmapsearch32r)
 /** @} */
 /** @name bitmapsearch64r
  * 64-bit bit-field range search. */
 /** @{ */
-/** The bitmapsearch64r family (64-bit bit-field range search; first-entry selector): the table bitmapsearch64r_f = {[0] bitmapsearch64r_gen}, the
- * slot bitmapsearch64r of type t_bitmapsearch64r *, through which the primitive is called, and
- * its selector Init_bitmapsearch64r, the slot's initial value. */
+/** The bitmapsearch64r family (64-bit bit-field range search; first-entry selector): the table
+ * bitmapsearch64r_f = {[0] bitmapsearch64r_gen}, the slot bitmapsearch64r of type t_bitmapsearch64r
+ * *, through which the primitive is called, and its selector Init_bitmapsearch64r, the slot's
+ * initial value. */
 ZEPMEM_FAMILY(bitmapsearch64r)
 /** @} */
 /** @} */
@@ -714,9 +745,10 @@ ZEPMEM_FAMILY(bitmapsearch64r)
 /** @name ChkSum32
  * 32-bit word checksum. */
 /** @{ */
-/** The ChkSum32 family (32-bit word checksum; timing selector): the table ChkSum32_f = {[0] ChkSum32_gen, [1] ChkSum32_1 (count-down loop), [2] ChkSum32_sse (SSE2)}, the
- * slot ChkSum32 of type t_ChkSum32 *, through which the primitive is called, and
- * its selector Init_ChkSum32, the slot's initial value. */
+/** The ChkSum32 family (32-bit word checksum; timing selector): the table ChkSum32_f = {[0]
+ * ChkSum32_gen, [1] ChkSum32_1 (count-down loop), [2] ChkSum32_sse (SSE2)}, the slot ChkSum32 of
+ * type t_ChkSum32 *, through which the primitive is called, and its selector Init_ChkSum32, the
+ * slot's initial value. */
 ZEPMEM_FAMILY(ChkSum32)
 /** @} */
 /** @} */
@@ -738,24 +770,24 @@ ZEPMEM_FAMILY(ChkSum32)
  * family's `k_<slot>_NF` may be read. memsearch8a, the lengths and StrnStr
  * have no member. */
 typedef union {
-  void *p[k_dmMax_NF];                         /**< Any table, untyped. */
-  t_memset8 *memset8[k_dmMax_NF];              /**< memset8_f. */
-  t_memset16 *memset16[k_dmMax_NF];            /**< memset16_f. */
-  t_memset32 *memset32[k_dmMax_NF];            /**< memset32_f. */
-  t_memset64 *memset64[k_dmMax_NF];            /**< memset64_f. */
-  t_memsearch8 *memsearch8[k_dmMax_NF];        /**< memsearch8_f. */
-  t_memsearch16 *memsearch16[k_dmMax_NF];      /**< memsearch16_f. */
-  t_memsearch32 *memsearch32[k_dmMax_NF];      /**< memsearch32_f. */
-  t_memsearch64 *memsearch64[k_dmMax_NF];      /**< memsearch64_f. */
-  t_memsearch8r *memsearch8r[k_dmMax_NF];      /**< memsearch8r_f. */
-  t_memsearch16r *memsearch16r[k_dmMax_NF];    /**< memsearch16r_f. */
-  t_memsearch32r *memsearch32r[k_dmMax_NF];    /**< memsearch32r_f. */
-  t_memsearch64r *memsearch64r[k_dmMax_NF];    /**< memsearch64r_f. */
-  t_memsearch8ri *memsearch8ri[k_dmMax_NF];    /**< memsearch8ri_f. */
-  t_memsearch16ri *memsearch16ri[k_dmMax_NF];  /**< memsearch16ri_f. */
-  t_memsearch32ri *memsearch32ri[k_dmMax_NF];  /**< memsearch32ri_f. */
-  t_memsearch64ri *memsearch64ri[k_dmMax_NF];  /**< memsearch64ri_f. */
-  t_bitmapsearch8 *bitmapsearch8[k_dmMax_NF];  /**< bitmapsearch8_f. */
+  void *p[k_dmMax_NF];                            /**< Any table, untyped. */
+  t_memset8 *memset8[k_dmMax_NF];                 /**< memset8_f. */
+  t_memset16 *memset16[k_dmMax_NF];               /**< memset16_f. */
+  t_memset32 *memset32[k_dmMax_NF];               /**< memset32_f. */
+  t_memset64 *memset64[k_dmMax_NF];               /**< memset64_f. */
+  t_memsearch8 *memsearch8[k_dmMax_NF];           /**< memsearch8_f. */
+  t_memsearch16 *memsearch16[k_dmMax_NF];         /**< memsearch16_f. */
+  t_memsearch32 *memsearch32[k_dmMax_NF];         /**< memsearch32_f. */
+  t_memsearch64 *memsearch64[k_dmMax_NF];         /**< memsearch64_f. */
+  t_memsearch8r *memsearch8r[k_dmMax_NF];         /**< memsearch8r_f. */
+  t_memsearch16r *memsearch16r[k_dmMax_NF];       /**< memsearch16r_f. */
+  t_memsearch32r *memsearch32r[k_dmMax_NF];       /**< memsearch32r_f. */
+  t_memsearch64r *memsearch64r[k_dmMax_NF];       /**< memsearch64r_f. */
+  t_memsearch8ri *memsearch8ri[k_dmMax_NF];       /**< memsearch8ri_f. */
+  t_memsearch16ri *memsearch16ri[k_dmMax_NF];     /**< memsearch16ri_f. */
+  t_memsearch32ri *memsearch32ri[k_dmMax_NF];     /**< memsearch32ri_f. */
+  t_memsearch64ri *memsearch64ri[k_dmMax_NF];     /**< memsearch64ri_f. */
+  t_bitmapsearch8 *bitmapsearch8[k_dmMax_NF];     /**< bitmapsearch8_f. */
   t_bitmapsearch16 *bitmapsearch16[k_dmMax_NF];   /**< bitmapsearch16_f. */
   t_bitmapsearch32 *bitmapsearch32[k_dmMax_NF];   /**< bitmapsearch32_f. */
   t_bitmapsearch64 *bitmapsearch64[k_dmMax_NF];   /**< bitmapsearch64_f. */
@@ -777,8 +809,8 @@ ZEP_API int zepmem_init(void);
 /** @} */
 
 /** @defgroup zepmem_sets Unique-value arrays
- * @brief SetAdd8 .. SetAdd64: sets of distinct values in a caller-owned
- * block.
+ * @brief Sets of distinct values in a caller-owned block: SetAdd8 ..
+ * SetAdd64.
  *
  * A set is kept by the caller as (array, count, capacity), starting at
  * (NULL, 0, 0). Each add looks for the value among the count elements
