@@ -428,11 +428,12 @@ ZEP_API char *zeptool_GetHex(Byte b);
  * @return 0..15 for a hex digit of either case; -1 for any other
  *         character. */
 ZEP_API int16_t zeptool_GetHexDigit(char c);
-/** The value of the one or two hex digits at p; later characters are
- * ignored.
+/** The value of the one or two hex digits at p; characters after the second
+ * are not looked at.
  * @param p the text; may be null.
- * @return 0..255; -1 for null, an empty text or a non-hex first
- *         character. */
+ * @return 0..255; -1 for null, an empty text, a first character that is no
+ *         hex digit, or a second one that is neither a hex digit nor the
+ *         NUL. */
 ZEP_API int zeptool_GetHexByte(const char *p);
 /** Tells the host's byte order.
  * @return 1 when the host stores the most significant byte first, else 0. */
