@@ -529,8 +529,8 @@ enum {
 
 /** Hands out the next ring slot with room for at least *size bytes. The
  * block belongs to the ring: never free it.
- * @param size in: the bytes needed; out: the slot's capacity, a multiple of
- *             512. May be null.
+ * @param size in: the bytes needed; out: the slot's capacity in bytes, a
+ *             multiple of 512. May be null.
  * @return the slot's buffer; null for a null size, a size of 0 or above
  *         4294966784, or no memory (the ring is then unchanged). */
 ZEP_API char *zeptool_GetBuf(u32 *size);
