@@ -1,16 +1,31 @@
-/* zeptypes.h: the basic integer types and single-bit masks shared by every
- * zep header. Valid C11 and C++. */
+/** @file zeptypes.h
+ * @brief The basic integer types and single-bit masks shared by every zep
+ * header, and the macros that mark the public names. Valid C11 and C++.
+ * @ingroup zeptypes */
 #ifndef ZEPTYPES_H
 #define ZEPTYPES_H
 
 #include <stdint.h>
 
-typedef uint8_t Byte;  /* unsigned 8-bit */
-typedef uint16_t Word; /* unsigned 16-bit */
-typedef uint32_t u32;  /* unsigned 32-bit */
-typedef uint64_t u64;  /* unsigned 64-bit */
+/** @defgroup zeptypes zeptypes: basic types and bit masks
+ * @brief `Byte`, `Word`, `u32`, `u64` and the masks `b0` .. `b31`, which every
+ * other header includes.
+ *
+ * The masks are macros with one- to three-character names: never name a
+ * variable, a parameter or a member `b0` .. `b31` in code that includes a
+ * zep header.
+ * @{ */
 
-/* bN is bit N set: b0 = 0x00000001 .. b31 = 0x80000000. */
+typedef uint8_t Byte;  /**< Unsigned 8-bit integer. */
+typedef uint16_t Word; /**< Unsigned 16-bit integer. */
+typedef uint32_t u32;  /**< Unsigned 32-bit integer. */
+typedef uint64_t u64;  /**< Unsigned 64-bit integer. */
+
+/** @name Single-bit masks
+ * `bN` is 1 shifted left by N, an `unsigned int`: `b0` = 0x00000001 ..
+ * `b31` = 0x80000000. */
+/** @{ */
+/** Single-bit mask: `bN` is bit N set (1u << N), for N = 0 .. 31. */
 #define b0 0x00000001u
 #define b1 0x00000002u
 #define b2 0x00000004u
@@ -43,15 +58,23 @@ typedef uint64_t u64;  /* unsigned 64-bit */
 #define b29 0x20000000u
 #define b30 0x40000000u
 #define b31 0x80000000u
+/** @} */
 
-/* Marks the library's public names; everything else stays hidden. */
+/** @def ZEP_API
+ * Marks the library's public names (default visibility); everything else in
+ * the shared object stays hidden. Empty for compilers other than GCC and
+ * clang. */
 #if defined(__GNUC__)
 #define ZEP_API __attribute__((visibility("default")))
 #else
 #define ZEP_API
 #endif
 
-/* Open and close a block of declarations with C linkage in C++. */
+/** @def ZEP_BEGIN_DECLS
+ * Opens a block of declarations with C linkage (`extern "C" {` in C++,
+ * nothing in C). */
+/** @def ZEP_END_DECLS
+ * Closes the block that ::ZEP_BEGIN_DECLS opened. */
 #ifdef __cplusplus
 #define ZEP_BEGIN_DECLS extern "C" {
 #define ZEP_END_DECLS }
@@ -59,5 +82,7 @@ typedef uint64_t u64;  /* unsigned 64-bit */
 #define ZEP_BEGIN_DECLS
 #define ZEP_END_DECLS
 #endif
+
+/** @} */
 
 #endif
