@@ -24,7 +24,8 @@ ZEP_BEGIN_DECLS
  * function (ring texts: until k_zeptool_MinTxtB = 8 further ring slots have
  * been handed out), so copy what you keep. None of the text functions is
  * safe on several threads at once: serialise them or keep them on one
- * thread. Arrays the caller passes in stay the caller's.
+ * thread. Arrays the caller passes in stay the caller's. Names and letters
+ * are read as plain ASCII, whatever the locale (ToLower() alone follows it).
  * @{ */
 
 /** @defgroup zeptool_clock Clock, durations and size texts
@@ -320,8 +321,9 @@ ZEP_API void ToLower(char *dst, const char *src, Word size);
  *
  * The four converters return the module's shared conversion buffer, which
  * the next conversion overwrites (and may move); it is never freed. A null
- * or empty s gives "". Bytes that no longer fit when the buffer cannot grow
- * are left out.
+ * or empty s gives "". Results may exceed 2 GiB. Bytes that no longer fit
+ * when the buffer cannot grow are left out, and later conversions work as
+ * before.
  * @{ */
 
 /** UTF-8 to ISO 8859-1; "_" for what Latin-1 lacks. An invalid UTF-8
@@ -563,23 +565,27 @@ ZEP_API char *zeptool_GetTokenStr(const char *text, char sep, Word k);
  *         terminator. */
 ZEP_API int zeptool_AppendStr2StrList(char *list, const char *s, int pos, int size);
 /** Makes the argument strings the program-name area: argv[0] and each later
- * string lying directly behind the previous one's terminator (at most 65535
- * bytes). Points argv[1] .. argv[argc - 1] at an empty text: read them
+ * string lying directly behind the previous one's terminator, however long
+ * the area is. Points argv[1] .. argv[argc - 1] at an empty text: read them
  * before.
  * @param argc the argument count, as main() received it.
  * @param argv the argument vector, as main() received it; its strings must
  *             stay in place for the life of the process.
- * @return the area's length; 0 for argc 0; -1 for a negative argc or a null
- *         argv or argv[0], each changing nothing. */
+ * @return the area's length (at most INT_MAX); 0 for argc 0; -1 for a
+ *         negative argc or a null argv or argv[0], each changing nothing. */
 ZEP_API int zeptool_PrepareProgName(int argc, char **argv);
 /** Writes a name, cut to the area, into the program-name area and clears
- * the rest; never writes outside the area.
+ * the rest of the whole area, so no old argument stays visible; never writes
+ * outside the area.
  * @param name the NUL-terminated name; null writes nothing.
- * @return the area's length; 0 before zeptool_PrepareProgName() or for a
- *         null name (nothing is written then). */
+ * @return the area's length, at most 65535 (a larger area is still cleared
+ *         whole); 0 before zeptool_PrepareProgName() or for a null name
+ *         (nothing is written then). */
 ZEP_API Word zeptool_SetProgName(const char *name);
 /** Creates every missing directory of a path ("a/b" and "a/b/" both make a
- * and a/b) with mode 0755.
+ * and a/b) with mode 0755. A directory that another process creates at the
+ * same moment counts as created; a component that exists and is no
+ * directory is a failure.
  * @param path the path; must be writable, since it is cut and restored in
  *             place.
  * @return 0 done; 1 failed, with a message on standard error; -1 for a null
