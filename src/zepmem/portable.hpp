@@ -4,6 +4,8 @@
 
 #include <stdint.h>
 
+#include <type_traits>
+
 #include "zepbits.h"
 #include "zeptypes.h"
 
@@ -23,6 +25,143 @@ void fill_gen(T *d, T v, u32 n) {
   for (T *const end = d + n; d != end; ++d) *d = v;
 }
 
+// ---- element tests ----------------------------------------------------------
+// A search is a loop over one test of an element; the plain loop and the
+// block shape below take the same tests. The tests compare 64-bit elements
+// on their 32-bit halves (SSE2 compares no 64-bit lanes), so that a block of
+// them still goes into vector lanes; narrower ones compare whole.
+
+// How a test sees an element of T: T itself, or a 64-bit element's halves,
+// the high one carrying the sign.
+template <typename T>
+struct lanes_view {
+  using type = T;
+  static type of(T v) { return v; }
+  static type at(const T *e) { return *e; }
+};
+
+template <typename High>
+struct halves {
+  u32 lo;
+  High hi;
+};
+
+template <typename T>
+requires(sizeof(T) == 8) struct lanes_view<T> {
+  using High = std::conditional_t<std::is_signed_v<T>, int32_t, u32>;
+  using type = halves<High>;
+  static type of(T v) {
+    const u64 u = static_cast<u64>(v);
+    return {static_cast<u32>(u), static_cast<High>(static_cast<u32>(u >> 32))};
+  }
+  // Read as two 32-bit words, so the loads are of the lanes' own width.
+  static type at(const T *e) {
+    const Byte *b = reinterpret_cast<const Byte *>(e);
+    u32 lo, hi;
+    __builtin_memcpy(&lo, b, 4);
+    __builtin_memcpy(&hi, b + 4, 4);
+    return {lo, static_cast<High>(hi)};
+  }
+};
+
+template <typename T>
+using view_t = typename lanes_view<T>::type;
+
+template <typename T>
+inline bool same(T a, T b) {
+  return a == b;
+}
+template <typename H>
+inline bool same(halves<H> a, halves<H> b) {
+  return (a.lo == b.lo) & (a.hi == b.hi);
+}
+
+template <typename T>
+inline bool not_above(T a, T b) {
+  return a <= b;
+}
+// The high halves decide unless they are equal; the low halves are unsigned.
+template <typename H>
+inline bool not_above(halves<H> a, halves<H> b) {
+  return (a.hi < b.hi) | ((a.hi == b.hi) & (a.lo <= b.lo));
+}
+
+template <typename T>
+inline T and_mask(T a, T m) {
+  return static_cast<T>(a & m);
+}
+template <typename H>
+inline halves<H> and_mask(halves<H> a, halves<H> m) {
+  return {a.lo & m.lo, static_cast<H>(a.hi & m.hi)};
+}
+
+// The tests, each given an element's view. x == v:
+template <typename T>
+struct equal_to {
+  view_t<T> v;
+  bool operator()(view_t<T> x) const { return same(x, v); }
+};
+
+// lo <= x <= hi, compared with T's signedness.
+template <typename T>
+struct within {
+  view_t<T> lo, hi;
+  bool operator()(view_t<T> x) const { return not_above(lo, x) && not_above(x, hi); }
+};
+
+// Another test of the element ANDed with a mask (bit fields).
+template <typename T, typename Inner>
+struct masked_by {
+  view_t<T> m;
+  Inner inner;
+  bool operator()(view_t<T> x) const { return inner(and_mask(x, m)); }
+};
+
+// ---- loops -----------------------------------------------------------------
+
+// The plain loop: element 0, 1, 2, ... until the first that passes.
+struct plain_loop {
+  template <typename T, typename Test>
+  const T *operator()(const T *p, u32 n, Test test) const {
+    for (const T *const end = p + n; p != end; ++p)
+      if (test(lanes_view<T>::at(p))) return p;
+    return nullptr;
+  }
+};
+
+// The block shape, which GCC vectorises: the tests of a block of elements
+// are ORed and tested once, and the plain loop then finds the match inside
+// the block in address order. Blocks start at a multiple of their size, the
+// elements before that go one by one, so a block never reaches into a page
+// beyond the one holding the match (a caller may pass a count larger than the
+// readable memory when a match is certain). A wide array that breaks the
+// element alignment rule is left to the plain loop, as its blocks could never
+// be aligned.
+inline constexpr u32 k_block_bytes = 64;
+
+struct block_loop {
+  template <typename T, typename Test>
+  const T *operator()(const T *p, u32 n, Test test) const {
+    constexpr u32 per_block = k_block_bytes / sizeof(T);
+    // The ORed tests, in lanes of the width the compares produce.
+    using Lane = std::conditional_t<sizeof(T) == 8, u32, std::make_unsigned_t<T>>;
+    const u32 head =
+        static_cast<u32>(-reinterpret_cast<uintptr_t>(p) & (k_block_bytes - 1)) / sizeof(T);
+    if (head >= n || !is_element_aligned<T>(p)) return plain_loop{}(p, n, test);
+    if (const T *r = plain_loop{}(p, head, test)) return r;
+    p += head;
+    n -= head;
+    for (; n >= per_block; p += per_block, n -= per_block) {
+      Lane any = 0;
+      // Unrolled in full (as -O3 would), the block is left scalar.
+#pragma GCC unroll 1
+      for (u32 j = 0; j < per_block; ++j) any |= static_cast<Lane>(test(lanes_view<T>::at(p + j)));
+      if (any != 0) break;
+    }
+    return plain_loop{}(p, n, test);
+  }
+};
+
 // ---- value search ----------------------------------------------------------
 
 // The first of n elements equal to v, or null.
@@ -31,6 +170,12 @@ T *search_gen(const T *p, T v, u32 n) {
   for (const T *const end = p + n; p != end; ++p)
     if (*p == v) return const_cast<T *>(p);
   return nullptr;
+}
+
+// The same through the block shape.
+template <typename T>
+T *search_blocks(const T *p, T v, u32 n) {
+  return const_cast<T *>(block_loop{}(p, n, equal_to<T>{lanes_view<T>::of(v)}));
 }
 
 // Elements before the first 0, counted in 32 bits.
@@ -50,6 +195,13 @@ T *range_gen(const T *p, T lo, T hi, u32 n) {
   for (const T *const end = p + n; p != end; ++p)
     if (lo <= *p && *p <= hi) return const_cast<T *>(p);
   return nullptr;
+}
+
+// The same through the block shape.
+template <typename T>
+T *range_blocks(const T *p, T lo, T hi, u32 n) {
+  return const_cast<T *>(
+      block_loop{}(p, n, within<T>{lanes_view<T>::of(lo), lanes_view<T>::of(hi)}));
 }
 
 // ---- bit-field search ------------------------------------------------------
@@ -82,30 +234,27 @@ inline bool field_args_ok(const T *p, Byte offset, Byte width, u32 n) {
   return p != nullptr && n != 0 && field_valid<T>(offset, width);
 }
 
-// The first of n elements whose field equals the low width bits of v.
-template <typename T>
+// The first of n elements whose field equals the low width bits of v, found
+// by Loop (the plain loop or the block shape).
+template <typename T, typename Loop = plain_loop>
 T *field_search_gen(const T *p, T v, Byte offset, Byte width, u32 n) {
   if (!field_args_ok(p, offset, width, n)) return nullptr;
+  using V = lanes_view<T>;
   const T m = field_mask<T>(offset, width);
   const T t = field_place(v, offset, m);
-  for (const T *const end = p + n; p != end; ++p)
-    if (static_cast<T>(*p & m) == t) return const_cast<T *>(p);
-  return nullptr;
+  return const_cast<T *>(Loop{}(p, n, masked_by<T, equal_to<T>>{V::of(m), {V::of(t)}}));
 }
 
 // The first of n elements whose field lies in [lo, hi] (low width bits of
 // each), unsigned.
-template <typename T>
+template <typename T, typename Loop = plain_loop>
 T *field_range_gen(const T *p, T lo, T hi, Byte offset, Byte width, u32 n) {
   if (!field_args_ok(p, offset, width, n)) return nullptr;
+  using V = lanes_view<T>;
   const T m = field_mask<T>(offset, width);
   const T l = field_place(lo, offset, m);
   const T h = field_place(hi, offset, m);
-  for (const T *const end = p + n; p != end; ++p) {
-    const T f = static_cast<T>(*p & m);
-    if (l <= f && f <= h) return const_cast<T *>(p);
-  }
-  return nullptr;
+  return const_cast<T *>(Loop{}(p, n, masked_by<T, within<T>>{V::of(m), {V::of(l), V::of(h)}}));
 }
 
 // ---- checksum --------------------------------------------------------------

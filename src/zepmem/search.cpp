@@ -22,7 +22,7 @@ constexpr t_memsearch16 *memshort_2 = search_asm_loop<Word>;
 constexpr t_memsearch32 *memint_gen = search_gen<u32>;
 constexpr t_memsearch32 *memint_1 = search_repne_scas<u32>;
 constexpr t_memsearch32 *memint_2 = search_asm_loop<u32>;
-constexpr t_memsearch64 *memlong_gen = search_gen<u64>;
+constexpr t_memsearch64 *memlong_gen = search_blocks<u64>;
 
 // The C library's byte search, typed like the other scalar routines.
 const Byte *memchr_bytes(const Byte *p, Byte v, u32 n) {
