@@ -95,6 +95,18 @@ inline halves<H> and_mask(halves<H> a, halves<H> m) {
   return {a.lo & m.lo, static_cast<H>(a.hi & m.hi)};
 }
 
+// a - b in unsigned lanes; between halves the low one borrows from the high.
+template <typename T>
+requires std::is_integral_v<T>
+inline std::make_unsigned_t<T> minus(T a, T b) {
+  using U = std::make_unsigned_t<T>;
+  return static_cast<U>(static_cast<U>(a) - static_cast<U>(b));
+}
+template <typename H>
+inline halves<u32> minus(halves<H> a, halves<H> b) {
+  return {a.lo - b.lo, static_cast<u32>(a.hi) - static_cast<u32>(b.hi) - u32{a.lo < b.lo}};
+}
+
 // The tests, each given an element's view. x == v:
 template <typename T>
 struct equal_to {
@@ -107,6 +119,16 @@ template <typename T>
 struct within {
   view_t<T> lo, hi;
   bool operator()(view_t<T> x) const { return not_above(lo, x) && not_above(x, hi); }
+};
+
+// lo <= x <= hi for lo <= hi, as one unsigned compare: x - lo <= hi - lo.
+// It costs a lane operation less than two compares, but cannot say "none".
+template <typename T>
+struct within_span {
+  view_t<T> lo;
+  decltype(minus(lo, lo)) span;
+  within_span(view_t<T> l, view_t<T> h) : lo(l), span(minus(h, l)) {}
+  bool operator()(view_t<T> x) const { return not_above(minus(x, lo), span); }
 };
 
 // Another test of the element ANDed with a mask (bit fields).
@@ -137,7 +159,7 @@ struct plain_loop {
 // readable memory when a match is certain). A wide array that breaks the
 // element alignment rule is left to the plain loop, as its blocks could never
 // be aligned.
-inline constexpr u32 k_block_bytes = 64;
+inline constexpr u32 k_block_bytes = 256;
 
 struct block_loop {
   template <typename T, typename Test>
@@ -154,8 +176,9 @@ struct block_loop {
     for (; n >= per_block; p += per_block, n -= per_block) {
       Lane any = 0;
       // Unrolled in full (as -O3 would), the block is left scalar.
-#pragma GCC unroll 1
-      for (u32 j = 0; j < per_block; ++j) any |= static_cast<Lane>(test(lanes_view<T>::at(p + j)));
+#pragma GCC unroll 16
+      for (u32 j = 0; j < per_block; ++j)
+        any |= static_cast<Lane>(0 - static_cast<Lane>(test(lanes_view<T>::at(p + j))));
       if (any != 0) break;
     }
     return plain_loop{}(p, n, test);
@@ -197,11 +220,13 @@ T *range_gen(const T *p, T lo, T hi, u32 n) {
   return nullptr;
 }
 
-// The same through the block shape.
+// The same through the block shape; an empty range (lo > hi) goes to the
+// plain loop, which finds nothing.
 template <typename T>
 T *range_blocks(const T *p, T lo, T hi, u32 n) {
-  return const_cast<T *>(
-      block_loop{}(p, n, within<T>{lanes_view<T>::of(lo), lanes_view<T>::of(hi)}));
+  if (hi < lo) return range_gen(p, lo, hi, n);
+  using V = lanes_view<T>;
+  return const_cast<T *>(block_loop{}(p, n, within_span<T>{V::of(lo), V::of(hi)}));
 }
 
 // ---- bit-field search ------------------------------------------------------
@@ -235,26 +260,34 @@ inline bool field_args_ok(const T *p, Byte offset, Byte width, u32 n) {
 }
 
 // The first of n elements whose field equals the low width bits of v, found
-// by Loop (the plain loop or the block shape).
-template <typename T, typename Loop = plain_loop>
+// by the plain loop or the block shape.
+template <typename T, bool Blocks = false>
 T *field_search_gen(const T *p, T v, Byte offset, Byte width, u32 n) {
   if (!field_args_ok(p, offset, width, n)) return nullptr;
   using V = lanes_view<T>;
   const T m = field_mask<T>(offset, width);
   const T t = field_place(v, offset, m);
-  return const_cast<T *>(Loop{}(p, n, masked_by<T, equal_to<T>>{V::of(m), {V::of(t)}}));
+  const masked_by<T, equal_to<T>> test{V::of(m), {V::of(t)}};
+  if constexpr (Blocks) return const_cast<T *>(block_loop{}(p, n, test));
+  return const_cast<T *>(plain_loop{}(p, n, test));
 }
 
 // The first of n elements whose field lies in [lo, hi] (low width bits of
-// each), unsigned.
-template <typename T, typename Loop = plain_loop>
+// each), unsigned; the blocks take a range that is not empty.
+template <typename T, bool Blocks = false>
 T *field_range_gen(const T *p, T lo, T hi, Byte offset, Byte width, u32 n) {
   if (!field_args_ok(p, offset, width, n)) return nullptr;
   using V = lanes_view<T>;
   const T m = field_mask<T>(offset, width);
   const T l = field_place(lo, offset, m);
   const T h = field_place(hi, offset, m);
-  return const_cast<T *>(Loop{}(p, n, masked_by<T, within<T>>{V::of(m), {V::of(l), V::of(h)}}));
+  if constexpr (Blocks) {
+    if (l <= h)
+      return const_cast<T *>(
+          block_loop{}(p, n, masked_by<T, within_span<T>>{V::of(m), {V::of(l), V::of(h)}}));
+  }
+  return const_cast<T *>(
+      plain_loop{}(p, n, masked_by<T, within<T>>{V::of(m), {V::of(l), V::of(h)}}));
 }
 
 // ---- checksum --------------------------------------------------------------
