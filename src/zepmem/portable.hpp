@@ -131,6 +131,34 @@ struct within_span {
   bool operator()(view_t<T> x) const { return not_above(minus(x, lo), span); }
 };
 
+// The same on a 64-bit element's halves. SSE2 compares only signed lanes, so
+// an unsigned compare is a signed one of both sides with the sign bit
+// flipped; the flip is folded into the constants, which leaves one
+// subtraction and one compare per half, and one compare for the borrow.
+template <typename T>
+  requires(sizeof(T) == 8)
+struct within_span<T> {
+  static constexpr u32 flip = 0x80000000u;
+  u32 lo_lo_flipped;  // lo's low half, flipped, for the borrow
+  u32 lo_lo_less;     // lo's low half less the flip: x.lo minus it is flipped
+  u32 lo_hi_less;     // the same for the high half
+  int32_t span_lo, span_hi;  // hi - lo, each half flipped
+  within_span(view_t<T> l, view_t<T> h) {
+    const halves<u32> s = minus(h, l);
+    lo_lo_flipped = l.lo ^ flip;
+    lo_lo_less = l.lo - flip;
+    lo_hi_less = static_cast<u32>(l.hi) - flip;
+    span_lo = static_cast<int32_t>(s.lo ^ flip);
+    span_hi = static_cast<int32_t>(s.hi ^ flip);
+  }
+  bool operator()(view_t<T> x) const {
+    const u32 borrow = static_cast<int32_t>(x.lo ^ flip) < static_cast<int32_t>(lo_lo_flipped);
+    const int32_t y_lo = static_cast<int32_t>(x.lo - lo_lo_less);
+    const int32_t y_hi = static_cast<int32_t>(static_cast<u32>(x.hi) - lo_hi_less - borrow);
+    return (y_hi < span_hi) | ((y_hi == span_hi) & (y_lo <= span_lo));
+  }
+};
+
 // Another test of the element ANDed with a mask (bit fields).
 template <typename T, typename Inner>
 struct masked_by {
