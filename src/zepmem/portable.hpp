@@ -136,12 +136,11 @@ struct within_span {
 // flipped; the flip is folded into the constants, which leaves one
 // subtraction and one compare per half, and one compare for the borrow.
 template <typename T>
-  requires(sizeof(T) == 8)
-struct within_span<T> {
+requires(sizeof(T) == 8) struct within_span<T> {
   static constexpr u32 flip = 0x80000000u;
-  u32 lo_lo_flipped;  // lo's low half, flipped, for the borrow
-  u32 lo_lo_less;     // lo's low half less the flip: x.lo minus it is flipped
-  u32 lo_hi_less;     // the same for the high half
+  u32 lo_lo_flipped;         // lo's low half, flipped, for the borrow
+  u32 lo_lo_less;            // lo's low half less the flip: x.lo minus it is flipped
+  u32 lo_hi_less;            // the same for the high half
   int32_t span_lo, span_hi;  // hi - lo, each half flipped
   within_span(view_t<T> l, view_t<T> h) {
     const halves<u32> s = minus(h, l);
@@ -151,11 +150,16 @@ struct within_span<T> {
     span_lo = static_cast<int32_t>(s.lo ^ flip);
     span_hi = static_cast<int32_t>(s.hi ^ flip);
   }
-  bool operator()(view_t<T> x) const {
+  // All bits set when x passes, as the compares give it: "high half below,
+  // or equal and low half not above" takes an AND-NOT rather than a NOT.
+  u32 operator()(view_t<T> x) const {
     const u32 borrow = static_cast<int32_t>(x.lo ^ flip) < static_cast<int32_t>(lo_lo_flipped);
     const int32_t y_lo = static_cast<int32_t>(x.lo - lo_lo_less);
     const int32_t y_hi = static_cast<int32_t>(static_cast<u32>(x.hi) - lo_hi_less - borrow);
-    return (y_hi < span_hi) | ((y_hi == span_hi) & (y_lo <= span_lo));
+    const u32 below = 0u - u32{y_hi < span_hi};
+    const u32 equal = 0u - u32{y_hi == span_hi};
+    const u32 above = 0u - u32{y_lo > span_lo};
+    return below | (equal & ~above);
   }
 };
 
@@ -164,10 +168,39 @@ template <typename T, typename Inner>
 struct masked_by {
   view_t<T> m;
   Inner inner;
-  bool operator()(view_t<T> x) const { return inner(and_mask(x, m)); }
+  auto operator()(view_t<T> x) const { return inner(and_mask(x, m)); }
+};
+
+// A field of at most 32 bits of a 64-bit element, moved down to bit 0 of one
+// 32-bit lane by shifts of one count for every lane (which SSE2 has), then
+// tested as a 32-bit value: far cheaper than a test on both halves. High: the
+// field lies in the high half.
+template <bool High>
+struct narrow_field {
+  u32 shift, bits;
+  within_span<u32> inner;
+  bool operator()(halves<u32> x) const {
+    u32 v;
+    if constexpr (High)
+      v = x.hi >> shift;
+    else  // the high half's part, if any, shifted in two steps: 32 - shift may be 32
+      v = (x.lo >> shift) | ((x.hi << 1) << (31 - shift));
+    return inner(v & bits);
+  }
 };
 
 // ---- loops -----------------------------------------------------------------
+
+// A test's result as a lane: all bits set for a pass. A test may give that
+// mask itself (a lane of its width), or a bool.
+template <typename Lane>
+inline Lane lane_mask(bool pass) {
+  return static_cast<Lane>(0 - static_cast<Lane>(pass));
+}
+template <typename Lane>
+inline Lane lane_mask(Lane mask) {
+  return mask;
+}
 
 // The plain loop: element 0, 1, 2, ... until the first that passes.
 struct plain_loop {
@@ -205,8 +238,7 @@ struct block_loop {
       Lane any = 0;
       // Unrolled in full (as -O3 would), the block is left scalar.
 #pragma GCC unroll 16
-      for (u32 j = 0; j < per_block; ++j)
-        any |= static_cast<Lane>(0 - static_cast<Lane>(test(lanes_view<T>::at(p + j))));
+      for (u32 j = 0; j < per_block; ++j) any |= lane_mask<Lane>(test(lanes_view<T>::at(p + j)));
       if (any != 0) break;
     }
     return plain_loop{}(p, n, test);
@@ -310,9 +342,19 @@ T *field_range_gen(const T *p, T lo, T hi, Byte offset, Byte width, u32 n) {
   const T l = field_place(lo, offset, m);
   const T h = field_place(hi, offset, m);
   if constexpr (Blocks) {
-    if (l <= h)
+    if (l <= h) {
+      if constexpr (sizeof(T) == 8) {
+        if (width <= 32) {
+          const within_span<u32> in{static_cast<u32>(l >> offset), static_cast<u32>(h >> offset)};
+          const u32 bits = static_cast<u32>(bitmsk(width));
+          if (offset >= 32)
+            return const_cast<T *>(block_loop{}(p, n, narrow_field<true>{offset - 32u, bits, in}));
+          return const_cast<T *>(block_loop{}(p, n, narrow_field<false>{offset, bits, in}));
+        }
+      }
       return const_cast<T *>(
           block_loop{}(p, n, masked_by<T, within_span<T>>{V::of(m), {V::of(l), V::of(h)}}));
+    }
   }
   return const_cast<T *>(
       plain_loop{}(p, n, masked_by<T, within<T>>{V::of(m), {V::of(l), V::of(h)}}));
