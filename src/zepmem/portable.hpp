@@ -98,7 +98,7 @@ inline halves<H> and_mask(halves<H> a, halves<H> m) {
 // a - b in unsigned lanes; between halves the low one borrows from the high.
 template <typename T>
 requires std::is_integral_v<T>
-inline std::make_unsigned_t<T> minus(T a, T b) {
+inline auto minus(T a, T b) {
   using U = std::make_unsigned_t<T>;
   return static_cast<U>(static_cast<U>(a) - static_cast<U>(b));
 }
