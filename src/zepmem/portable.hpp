@@ -32,12 +32,18 @@ void fill_gen(T *d, T v, u32 n) {
 // them still goes into vector lanes; narrower ones compare whole.
 
 // How a test sees an element of T: T itself, or a 64-bit element's halves,
-// the high one carrying the sign.
+// the high one carrying the sign. Elements are copied out rather than
+// dereferenced, so that an array breaking the alignment rule (left to the
+// plain loop) is still read as defined behaviour.
 template <typename T>
 struct lanes_view {
   using type = T;
   static type of(T v) { return v; }
-  static type at(const T *e) { return *e; }
+  static type at(const T *e) {
+    T v;
+    __builtin_memcpy(&v, e, sizeof v);
+    return v;
+  }
 };
 
 template <typename High>
