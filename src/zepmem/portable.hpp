@@ -31,8 +31,8 @@ void fill_gen(T *d, T v, u32 n) {
 // on their 32-bit halves (SSE2 compares no 64-bit lanes), so that a block of
 // them still goes into vector lanes; narrower ones compare whole.
 
-// How a test sees an element of T: T itself, or a 64-bit element's halves,
-// the high one carrying the sign. Elements are copied out rather than
+// How a test sees an element of T: T itself, or a 64-bit element's halves
+// (unsigned: the tests that see halves compare unsigned). Elements are copied out rather than
 // dereferenced, so that an array breaking the alignment rule (left to the
 // plain loop) is still read as defined behaviour.
 template <typename T>
@@ -46,19 +46,16 @@ struct lanes_view {
   }
 };
 
-template <typename High>
 struct halves {
-  u32 lo;
-  High hi;
+  u32 lo, hi;
 };
 
 template <typename T>
 requires(sizeof(T) == 8) struct lanes_view<T> {
-  using High = std::conditional_t<std::is_signed_v<T>, int32_t, u32>;
-  using type = halves<High>;
+  using type = halves;
   static type of(T v) {
     const u64 u = static_cast<u64>(v);
-    return {static_cast<u32>(u), static_cast<High>(static_cast<u32>(u >> 32))};
+    return {static_cast<u32>(u), static_cast<u32>(u >> 32)};
   }
   // Read as two 32-bit words, so the loads are of the lanes' own width.
   static type at(const T *e) {
@@ -66,7 +63,7 @@ requires(sizeof(T) == 8) struct lanes_view<T> {
     u32 lo, hi;
     __builtin_memcpy(&lo, b, 4);
     __builtin_memcpy(&hi, b + 4, 4);
-    return {lo, static_cast<High>(hi)};
+    return {lo, hi};
   }
 };
 
@@ -77,18 +74,14 @@ template <typename T>
 inline bool same(T a, T b) {
   return a == b;
 }
-template <typename H>
-inline bool same(halves<H> a, halves<H> b) {
-  return (a.lo == b.lo) & (a.hi == b.hi);
-}
+inline bool same(halves a, halves b) { return (a.lo == b.lo) & (a.hi == b.hi); }
 
 template <typename T>
 inline bool not_above(T a, T b) {
   return a <= b;
 }
-// The high halves decide unless they are equal; the low halves are unsigned.
-template <typename H>
-inline bool not_above(halves<H> a, halves<H> b) {
+// The high halves decide unless they are equal.
+inline bool not_above(halves a, halves b) {
   return (a.hi < b.hi) | ((a.hi == b.hi) & (a.lo <= b.lo));
 }
 
@@ -96,10 +89,7 @@ template <typename T>
 inline T and_mask(T a, T m) {
   return static_cast<T>(a & m);
 }
-template <typename H>
-inline halves<H> and_mask(halves<H> a, halves<H> m) {
-  return {a.lo & m.lo, static_cast<H>(a.hi & m.hi)};
-}
+inline halves and_mask(halves a, halves m) { return {a.lo & m.lo, a.hi & m.hi}; }
 
 // a - b in unsigned lanes; between halves the low one borrows from the high.
 template <typename T>
@@ -108,10 +98,7 @@ inline auto minus(T a, T b) {
   using U = std::make_unsigned_t<T>;
   return static_cast<U>(static_cast<U>(a) - static_cast<U>(b));
 }
-template <typename H>
-inline halves<u32> minus(halves<H> a, halves<H> b) {
-  return {a.lo - b.lo, static_cast<u32>(a.hi) - static_cast<u32>(b.hi) - u32{a.lo < b.lo}};
-}
+inline halves minus(halves a, halves b) { return {a.lo - b.lo, a.hi - b.hi - u32{a.lo < b.lo}}; }
 
 // The tests, each given an element's view. x == v:
 template <typename T>
@@ -120,9 +107,10 @@ struct equal_to {
   bool operator()(view_t<T> x) const { return same(x, v); }
 };
 
-// lo <= x <= hi, compared with T's signedness.
+// lo <= x <= hi, compared with T's signedness (halves compare unsigned).
 template <typename T>
 struct within {
+  static_assert(sizeof(T) < 8 || std::is_unsigned_v<T>);
   view_t<T> lo, hi;
   bool operator()(view_t<T> x) const { return not_above(lo, x) && not_above(x, hi); }
 };
@@ -149,10 +137,10 @@ requires(sizeof(T) == 8) struct within_span<T> {
   u32 lo_hi_less;            // the same for the high half
   int32_t span_lo, span_hi;  // hi - lo, each half flipped
   within_span(view_t<T> l, view_t<T> h) {
-    const halves<u32> s = minus(h, l);
+    const halves s = minus(h, l);
     lo_lo_flipped = l.lo ^ flip;
     lo_lo_less = l.lo - flip;
-    lo_hi_less = static_cast<u32>(l.hi) - flip;
+    lo_hi_less = l.hi - flip;
     span_lo = static_cast<int32_t>(s.lo ^ flip);
     span_hi = static_cast<int32_t>(s.hi ^ flip);
   }
@@ -161,7 +149,7 @@ requires(sizeof(T) == 8) struct within_span<T> {
   u32 operator()(view_t<T> x) const {
     const u32 borrow = static_cast<int32_t>(x.lo ^ flip) < static_cast<int32_t>(lo_lo_flipped);
     const int32_t y_lo = static_cast<int32_t>(x.lo - lo_lo_less);
-    const int32_t y_hi = static_cast<int32_t>(static_cast<u32>(x.hi) - lo_hi_less - borrow);
+    const int32_t y_hi = static_cast<int32_t>(x.hi - lo_hi_less - borrow);
     const u32 below = 0u - u32{y_hi < span_hi};
     const u32 equal = 0u - u32{y_hi == span_hi};
     const u32 above = 0u - u32{y_lo > span_lo};
@@ -185,7 +173,7 @@ template <bool High>
 struct narrow_field {
   u32 shift, bits;
   within_span<u32> inner;
-  bool operator()(halves<u32> x) const {
+  bool operator()(halves x) const {
     u32 v;
     if constexpr (High)
       v = x.hi >> shift;
