@@ -17,6 +17,16 @@ inline bool is_element_aligned(const void *p) {
   return (reinterpret_cast<uintptr_t>(p) & (sizeof(T) - 1)) == 0;
 }
 
+// An element copied out rather than dereferenced, so that an array breaking
+// the alignment rule (left to the plain loops) is still read as defined
+// behaviour.
+template <typename T>
+inline T load(const T *e) {
+  T v;
+  __builtin_memcpy(&v, e, sizeof v);
+  return v;
+}
+
 // ---- fill ------------------------------------------------------------------
 
 template <typename T>
@@ -32,18 +42,12 @@ void fill_gen(T *d, T v, u32 n) {
 // them still goes into vector lanes; narrower ones compare whole.
 
 // How a test sees an element of T: T itself, or a 64-bit element's halves
-// (unsigned: the tests that see halves compare unsigned). Elements are copied out rather than
-// dereferenced, so that an array breaking the alignment rule (left to the
-// plain loop) is still read as defined behaviour.
+// (unsigned: the tests that see halves compare unsigned).
 template <typename T>
 struct lanes_view {
   using type = T;
   static type of(T v) { return v; }
-  static type at(const T *e) {
-    T v;
-    __builtin_memcpy(&v, e, sizeof v);
-    return v;
-  }
+  static type at(const T *e) { return load(e); }
 };
 
 struct halves {
@@ -259,7 +263,7 @@ T *search_blocks(const T *p, T v, u32 n) {
 template <typename T>
 u32 length_gen(const T *s) {
   u32 n = 0;
-  while (s[n] != 0) ++n;
+  while (load(s + n) != 0) ++n;
   return n;
 }
 
@@ -274,11 +278,12 @@ T *range_gen(const T *p, T lo, T hi, u32 n) {
   return nullptr;
 }
 
-// The same through the block shape; an empty range (lo > hi) goes to the
-// plain loop, which finds nothing.
+// The same through the block shape. An empty range (lo > hi), which the
+// blocks' single compare cannot express, matches nothing, whatever the array
+// holds, so it is not read.
 template <typename T>
 T *range_blocks(const T *p, T lo, T hi, u32 n) {
-  if (hi < lo) return range_gen(p, lo, hi, n);
+  if (hi < lo) return nullptr;
   using V = lanes_view<T>;
   return const_cast<T *>(block_loop{}(p, n, within_span<T>{V::of(lo), V::of(hi)}));
 }
@@ -327,7 +332,8 @@ T *field_search_gen(const T *p, T v, Byte offset, Byte width, u32 n) {
 }
 
 // The first of n elements whose field lies in [lo, hi] (low width bits of
-// each), unsigned; the blocks take a range that is not empty.
+// each), unsigned. The block shape, like range_blocks, does not read the
+// array for an empty range.
 template <typename T, bool Blocks = false>
 T *field_range_gen(const T *p, T lo, T hi, Byte offset, Byte width, u32 n) {
   if (!field_args_ok(p, offset, width, n)) return nullptr;
@@ -336,19 +342,18 @@ T *field_range_gen(const T *p, T lo, T hi, Byte offset, Byte width, u32 n) {
   const T l = field_place(lo, offset, m);
   const T h = field_place(hi, offset, m);
   if constexpr (Blocks) {
-    if (l <= h) {
-      if constexpr (sizeof(T) == 8) {
-        if (width <= 32) {
-          const within_span<u32> in{static_cast<u32>(l >> offset), static_cast<u32>(h >> offset)};
-          const u32 bits = static_cast<u32>(bitmsk(width));
-          if (offset >= 32)
-            return const_cast<T *>(block_loop{}(p, n, narrow_field<true>{offset - 32u, bits, in}));
-          return const_cast<T *>(block_loop{}(p, n, narrow_field<false>{offset, bits, in}));
-        }
+    if (h < l) return nullptr;
+    if constexpr (sizeof(T) == 8) {
+      if (width <= 32) {
+        const within_span<u32> in{static_cast<u32>(l >> offset), static_cast<u32>(h >> offset)};
+        const u32 bits = static_cast<u32>(bitmsk(width));
+        if (offset >= 32)
+          return const_cast<T *>(block_loop{}(p, n, narrow_field<true>{offset - 32u, bits, in}));
+        return const_cast<T *>(block_loop{}(p, n, narrow_field<false>{offset, bits, in}));
       }
-      return const_cast<T *>(
-          block_loop{}(p, n, masked_by<T, within_span<T>>{V::of(m), {V::of(l), V::of(h)}}));
     }
+    return const_cast<T *>(
+        block_loop{}(p, n, masked_by<T, within_span<T>>{V::of(m), {V::of(l), V::of(h)}}));
   }
   return const_cast<T *>(
       plain_loop{}(p, n, masked_by<T, within<T>>{V::of(m), {V::of(l), V::of(h)}}));
