@@ -97,14 +97,14 @@ std::vector<T> near_values(T a, T b, std::mt19937_64 &rng) {
 
 template <typename T, typename Visit>
 void visit_value_searches(Visit &visit) {
-  const T v = 0x800000017FFFFFFEull;  // halves that differ, the sign bit set
+  constexpr T v = 0x800000017FFFFFFEull;  // halves that differ, the sign bit set
   std::mt19937_64 rng(64);
   std::vector<T> outside;
   for (T x : near_values<T>(v, v, rng))
     if (x != v) outside.push_back(x);
   visit(search(
-      memsearch64_f, "memsearch64", [v](auto *f, const T *p, u32 n) { return f(p, v, n); },
-      [v](T x) { return x == v; }, outside, v));
+      memsearch64_f, "memsearch64", [](auto *f, const T *p, u32 n) { return f(p, v, n); },
+      [](T x) { return x == v; }, outside, v));
 }
 
 template <typename T>
