@@ -234,7 +234,10 @@ struct block_loop {
     n -= head;
     for (; n >= per_block; p += per_block, n -= per_block) {
       Lane any = 0;
-      // Unrolled in full (as -O3 would), the block is left scalar.
+      // -O3 would unroll this loop in full before the vectoriser sees it and
+      // leave it scalar; a limit below its length stops that, and lets the
+      // vectorised loop, 16 steps of 16 bytes, be unrolled in full instead.
+      static_assert(k_block_bytes / 16 == 16 && per_block > 16);
 #pragma GCC unroll 16
       for (u32 j = 0; j < per_block; ++j) any |= lane_mask<Lane>(test(lanes_view<T>::at(p + j)));
       if (any != 0) break;
