@@ -4,6 +4,8 @@
 
 #include <stdint.h>
 
+#include <type_traits>
+
 #include "zepbits.h"
 #include "zeptypes.h"
 
@@ -15,6 +17,16 @@ inline bool is_element_aligned(const void *p) {
   return (reinterpret_cast<uintptr_t>(p) & (sizeof(T) - 1)) == 0;
 }
 
+// An element copied out rather than dereferenced, so that an array breaking
+// the alignment rule (left to the plain loops) is still read as defined
+// behaviour.
+template <typename T>
+inline T load(const T *e) {
+  T v;
+  __builtin_memcpy(&v, e, sizeof v);
+  return v;
+}
+
 // ---- fill ------------------------------------------------------------------
 
 template <typename T>
@@ -22,6 +34,217 @@ void fill_gen(T *d, T v, u32 n) {
   if (n == 0 || !is_element_aligned<T>(d)) return;
   for (T *const end = d + n; d != end; ++d) *d = v;
 }
+
+// ---- element tests ----------------------------------------------------------
+// A search is a loop over one test of an element; the plain loop and the
+// block shape below take the same tests. The tests compare 64-bit elements
+// on their 32-bit halves (SSE2 compares no 64-bit lanes), so that a block of
+// them still goes into vector lanes; narrower ones compare whole.
+
+// How a test sees an element of T: T itself, or a 64-bit element's halves
+// (unsigned: the tests that see halves compare unsigned).
+template <typename T>
+struct lanes_view {
+  using type = T;
+  static type of(T v) { return v; }
+  static type at(const T *e) { return load(e); }
+};
+
+struct halves {
+  u32 lo, hi;
+};
+
+template <typename T>
+requires(sizeof(T) == 8) struct lanes_view<T> {
+  using type = halves;
+  static type of(T v) {
+    const u64 u = static_cast<u64>(v);
+    return {static_cast<u32>(u), static_cast<u32>(u >> 32)};
+  }
+  // Read as two 32-bit words, so the loads are of the lanes' own width.
+  static type at(const T *e) {
+    const Byte *b = reinterpret_cast<const Byte *>(e);
+    u32 lo, hi;
+    __builtin_memcpy(&lo, b, 4);
+    __builtin_memcpy(&hi, b + 4, 4);
+    return {lo, hi};
+  }
+};
+
+template <typename T>
+using view_t = typename lanes_view<T>::type;
+
+template <typename T>
+inline bool same(T a, T b) {
+  return a == b;
+}
+inline bool same(halves a, halves b) { return (a.lo == b.lo) & (a.hi == b.hi); }
+
+template <typename T>
+inline bool not_above(T a, T b) {
+  return a <= b;
+}
+// The high halves decide unless they are equal.
+inline bool not_above(halves a, halves b) {
+  return (a.hi < b.hi) | ((a.hi == b.hi) & (a.lo <= b.lo));
+}
+
+template <typename T>
+inline T and_mask(T a, T m) {
+  return static_cast<T>(a & m);
+}
+inline halves and_mask(halves a, halves m) { return {a.lo & m.lo, a.hi & m.hi}; }
+
+// a - b in unsigned lanes; between halves the low one borrows from the high.
+template <typename T>
+requires std::is_integral_v<T>
+inline auto minus(T a, T b) {
+  using U = std::make_unsigned_t<T>;
+  return static_cast<U>(static_cast<U>(a) - static_cast<U>(b));
+}
+inline halves minus(halves a, halves b) { return {a.lo - b.lo, a.hi - b.hi - u32{a.lo < b.lo}}; }
+
+// The tests, each given an element's view. x == v:
+template <typename T>
+struct equal_to {
+  view_t<T> v;
+  bool operator()(view_t<T> x) const { return same(x, v); }
+};
+
+// lo <= x <= hi, compared with T's signedness (halves compare unsigned).
+template <typename T>
+struct within {
+  static_assert(sizeof(T) < 8 || std::is_unsigned_v<T>);
+  view_t<T> lo, hi;
+  bool operator()(view_t<T> x) const { return not_above(lo, x) && not_above(x, hi); }
+};
+
+// lo <= x <= hi for lo <= hi, as one unsigned compare: x - lo <= hi - lo.
+// It costs a lane operation less than two compares, but cannot say "none".
+template <typename T>
+struct within_span {
+  view_t<T> lo;
+  decltype(minus(lo, lo)) span;
+  within_span(view_t<T> l, view_t<T> h) : lo(l), span(minus(h, l)) {}
+  bool operator()(view_t<T> x) const { return not_above(minus(x, lo), span); }
+};
+
+// The same on a 64-bit element's halves. SSE2 compares only signed lanes, so
+// an unsigned compare is a signed one of both sides with the sign bit
+// flipped; the flip is folded into the constants, which leaves one
+// subtraction and one compare per half, and one compare for the borrow.
+template <typename T>
+requires(sizeof(T) == 8) struct within_span<T> {
+  static constexpr u32 flip = 0x80000000u;
+  u32 lo_lo_flipped;         // lo's low half, flipped, for the borrow
+  u32 lo_lo_less;            // lo's low half less the flip: x.lo minus it is flipped
+  u32 lo_hi_less;            // the same for the high half
+  int32_t span_lo, span_hi;  // hi - lo, each half flipped
+  within_span(view_t<T> l, view_t<T> h) {
+    const halves s = minus(h, l);
+    lo_lo_flipped = l.lo ^ flip;
+    lo_lo_less = l.lo - flip;
+    lo_hi_less = l.hi - flip;
+    span_lo = static_cast<int32_t>(s.lo ^ flip);
+    span_hi = static_cast<int32_t>(s.hi ^ flip);
+  }
+  // All bits set when x passes, as the compares give it: "high half below,
+  // or equal and low half not above" takes an AND-NOT rather than a NOT.
+  u32 operator()(view_t<T> x) const {
+    const u32 borrow = static_cast<int32_t>(x.lo ^ flip) < static_cast<int32_t>(lo_lo_flipped);
+    const int32_t y_lo = static_cast<int32_t>(x.lo - lo_lo_less);
+    const int32_t y_hi = static_cast<int32_t>(x.hi - lo_hi_less - borrow);
+    const u32 below = 0u - u32{y_hi < span_hi};
+    const u32 equal = 0u - u32{y_hi == span_hi};
+    const u32 above = 0u - u32{y_lo > span_lo};
+    return below | (equal & ~above);
+  }
+};
+
+// Another test of the element ANDed with a mask (bit fields).
+template <typename T, typename Inner>
+struct masked_by {
+  view_t<T> m;
+  Inner inner;
+  auto operator()(view_t<T> x) const { return inner(and_mask(x, m)); }
+};
+
+// A field of at most 32 bits of a 64-bit element, moved down to bit 0 of one
+// 32-bit lane by shifts of one count for every lane (which SSE2 has), then
+// tested as a 32-bit value: far cheaper than a test on both halves. High: the
+// field lies in the high half.
+template <bool High>
+struct narrow_field {
+  u32 shift, bits;
+  within_span<u32> inner;
+  bool operator()(halves x) const {
+    u32 v;
+    if constexpr (High)
+      v = x.hi >> shift;
+    else  // the high half's part, if any, shifted in two steps: 32 - shift may be 32
+      v = (x.lo >> shift) | ((x.hi << 1) << (31 - shift));
+    return inner(v & bits);
+  }
+};
+
+// ---- loops -----------------------------------------------------------------
+
+// A test's result as a lane: all bits set for a pass. A test may give that
+// mask itself (a lane of its width), or a bool.
+template <typename Lane>
+inline Lane lane_mask(bool pass) {
+  return static_cast<Lane>(0 - static_cast<Lane>(pass));
+}
+template <typename Lane>
+inline Lane lane_mask(Lane mask) {
+  return mask;
+}
+
+// The plain loop: element 0, 1, 2, ... until the first that passes.
+struct plain_loop {
+  template <typename T, typename Test>
+  const T *operator()(const T *p, u32 n, Test test) const {
+    for (const T *const end = p + n; p != end; ++p)
+      if (test(lanes_view<T>::at(p))) return p;
+    return nullptr;
+  }
+};
+
+// The block shape, which GCC vectorises: the tests of a block of elements
+// are ORed and tested once, and the plain loop then finds the match inside
+// the block in address order. Blocks start at a multiple of their size, the
+// elements before that go one by one, so a block never reaches into a page
+// beyond the one holding the match (a caller may pass a count larger than the
+// readable memory when a match is certain). A wide array that breaks the
+// element alignment rule is left to the plain loop, as its blocks could never
+// be aligned.
+inline constexpr u32 k_block_bytes = 256;
+
+struct block_loop {
+  template <typename T, typename Test>
+  const T *operator()(const T *p, u32 n, Test test) const {
+    constexpr u32 per_block = k_block_bytes / sizeof(T);
+    // The ORed tests, in lanes of the width the compares produce.
+    using Lane = std::conditional_t<sizeof(T) == 8, u32, std::make_unsigned_t<T>>;
+    const u32 head =
+        static_cast<u32>(-reinterpret_cast<uintptr_t>(p) & (k_block_bytes - 1)) / sizeof(T);
+    if (head >= n || !is_element_aligned<T>(p)) return plain_loop{}(p, n, test);
+    if (const T *r = plain_loop{}(p, head, test)) return r;
+    p += head;
+    n -= head;
+    for (; n >= per_block; p += per_block, n -= per_block) {
+      Lane any = 0;
+      // -O3 would unroll this loop in full before the vectoriser sees it and
+      // leave it scalar; a limit below its length stops that, and lets the
+      // vectorised loop, 16 steps of 16 bytes, be unrolled in full instead.
+      static_assert(k_block_bytes / 16 == 16 && per_block > 16);
+#pragma GCC unroll 16
+      for (u32 j = 0; j < per_block; ++j) any |= lane_mask<Lane>(test(lanes_view<T>::at(p + j)));
+      if (any != 0) break;
+    }
+    return plain_loop{}(p, n, test);
+  }
+};
 
 // ---- value search ----------------------------------------------------------
 
@@ -33,11 +256,17 @@ T *search_gen(const T *p, T v, u32 n) {
   return nullptr;
 }
 
+// The same through the block shape.
+template <typename T>
+T *search_blocks(const T *p, T v, u32 n) {
+  return const_cast<T *>(block_loop{}(p, n, equal_to<T>{lanes_view<T>::of(v)}));
+}
+
 // Elements before the first 0, counted in 32 bits.
 template <typename T>
 u32 length_gen(const T *s) {
   u32 n = 0;
-  while (s[n] != 0) ++n;
+  while (load(s + n) != 0) ++n;
   return n;
 }
 
@@ -50,6 +279,16 @@ T *range_gen(const T *p, T lo, T hi, u32 n) {
   for (const T *const end = p + n; p != end; ++p)
     if (lo <= *p && *p <= hi) return const_cast<T *>(p);
   return nullptr;
+}
+
+// The same through the block shape. An empty range (lo > hi), which the
+// blocks' single compare cannot express, matches nothing, whatever the array
+// holds, so it is not read.
+template <typename T>
+T *range_blocks(const T *p, T lo, T hi, u32 n) {
+  if (hi < lo) return nullptr;
+  using V = lanes_view<T>;
+  return const_cast<T *>(block_loop{}(p, n, within_span<T>{V::of(lo), V::of(hi)}));
 }
 
 // ---- bit-field search ------------------------------------------------------
@@ -82,30 +321,45 @@ inline bool field_args_ok(const T *p, Byte offset, Byte width, u32 n) {
   return p != nullptr && n != 0 && field_valid<T>(offset, width);
 }
 
-// The first of n elements whose field equals the low width bits of v.
-template <typename T>
+// The first of n elements whose field equals the low width bits of v, found
+// by the plain loop or the block shape.
+template <typename T, bool Blocks = false>
 T *field_search_gen(const T *p, T v, Byte offset, Byte width, u32 n) {
   if (!field_args_ok(p, offset, width, n)) return nullptr;
+  using V = lanes_view<T>;
   const T m = field_mask<T>(offset, width);
   const T t = field_place(v, offset, m);
-  for (const T *const end = p + n; p != end; ++p)
-    if (static_cast<T>(*p & m) == t) return const_cast<T *>(p);
-  return nullptr;
+  const masked_by<T, equal_to<T>> test{V::of(m), {V::of(t)}};
+  if constexpr (Blocks) return const_cast<T *>(block_loop{}(p, n, test));
+  return const_cast<T *>(plain_loop{}(p, n, test));
 }
 
 // The first of n elements whose field lies in [lo, hi] (low width bits of
-// each), unsigned.
-template <typename T>
+// each), unsigned. The block shape, like range_blocks, does not read the
+// array for an empty range.
+template <typename T, bool Blocks = false>
 T *field_range_gen(const T *p, T lo, T hi, Byte offset, Byte width, u32 n) {
   if (!field_args_ok(p, offset, width, n)) return nullptr;
+  using V = lanes_view<T>;
   const T m = field_mask<T>(offset, width);
   const T l = field_place(lo, offset, m);
   const T h = field_place(hi, offset, m);
-  for (const T *const end = p + n; p != end; ++p) {
-    const T f = static_cast<T>(*p & m);
-    if (l <= f && f <= h) return const_cast<T *>(p);
+  if constexpr (Blocks) {
+    if (h < l) return nullptr;
+    if constexpr (sizeof(T) == 8) {
+      if (width <= 32) {
+        const within_span<u32> in{static_cast<u32>(l >> offset), static_cast<u32>(h >> offset)};
+        const u32 bits = static_cast<u32>(bitmsk(width));
+        if (offset >= 32)
+          return const_cast<T *>(block_loop{}(p, n, narrow_field<true>{offset - 32u, bits, in}));
+        return const_cast<T *>(block_loop{}(p, n, narrow_field<false>{offset, bits, in}));
+      }
+    }
+    return const_cast<T *>(
+        block_loop{}(p, n, masked_by<T, within_span<T>>{V::of(m), {V::of(l), V::of(h)}}));
   }
-  return nullptr;
+  return const_cast<T *>(
+      plain_loop{}(p, n, masked_by<T, within<T>>{V::of(m), {V::of(l), V::of(h)}}));
 }
 
 // ---- checksum --------------------------------------------------------------

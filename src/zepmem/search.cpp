@@ -2,6 +2,7 @@
 // a byte (memsearch8a), the lengths memlen8 .. memlen64 and the bounded
 // substring search StrnStr, with their tables, slots and selectors.
 #include <string.h>
+#include <wchar.h>
 
 #include "dispatch.hpp"
 #include "portable.hpp"
@@ -22,7 +23,7 @@ constexpr t_memsearch16 *memshort_2 = search_asm_loop<Word>;
 constexpr t_memsearch32 *memint_gen = search_gen<u32>;
 constexpr t_memsearch32 *memint_1 = search_repne_scas<u32>;
 constexpr t_memsearch32 *memint_2 = search_asm_loop<u32>;
-constexpr t_memsearch64 *memlong_gen = search_gen<u64>;
+constexpr t_memsearch64 *memlong_gen = search_blocks<u64>;
 
 // The C library's byte search, typed like the other scalar routines.
 const Byte *memchr_bytes(const Byte *p, Byte v, u32 n) {
@@ -90,7 +91,14 @@ u32 memlen8_gen(const Byte *s) {
   return static_cast<u32>(strlen(reinterpret_cast<const char *>(s)));
 }
 constexpr t_memlen16 *memlen16_gen = length_gen<Word>;
-constexpr t_memlen32 *memlen32_gen = length_gen<u32>;
+// wchar_t has 32 bits here, so the C library's wide-string length counts the
+// same elements. It scans aligned blocks of them, so a string that breaks
+// the alignment rule is counted by the plain loop.
+static_assert(sizeof(wchar_t) == sizeof(u32));
+u32 memlen32_gen(const u32 *s) {
+  if (!is_element_aligned<u32>(s)) return length_gen(s);
+  return static_cast<u32>(wcslen(reinterpret_cast<const wchar_t *>(s)));
+}
 constexpr t_memlen64 *memlen64_gen = length_gen<u64>;
 
 // ---- bounded substring search ------------------------------------------------

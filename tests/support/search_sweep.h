@@ -72,7 +72,9 @@ std::vector<u32> block_positions(const T *p, u32 n) {
   constexpr u32 per_block = 16 / sizeof(T);
   const u32 head = head_length(p);
   std::vector<u32> out;
-  if (head != 0) out = {0, head - 1};
+  // An array shorter than the head is all head.
+  for (u32 at : {0u, std::min(head, n) - 1})
+    if (head != 0 && at < n && (out.empty() || out.back() != at)) out.push_back(at);
   for (u32 b = 0; head + b * per_block < n; ++b) {
     const u32 at = head + b * per_block + b % per_block;
     out.push_back(at < n ? at : n - 1);
