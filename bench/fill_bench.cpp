@@ -13,9 +13,10 @@ const char *const k_memset64_names[] = {"memset64_gen", "memset64_1", "memset64_
 template <typename T, typename Fn, size_t N>
 void fill_family(const std::string &family, Fn *const (&table)[N], const char *const (&names)[N],
                  Fn **slot) {
-  const T v = replicate<T>(0x01);
-  auto run = [v](Fn *f) {
-    return [f, v](benchmark::State &st, size_t bytes) {
+  // A constant, so the lambdas read it without capturing it.
+  constexpr T v = replicate<T>(0x01);
+  auto run = [](Fn *f) {
+    return [f](benchmark::State &st, size_t bytes) {
       T *p = buffer_as<T>();
       const u32 n = static_cast<u32>(bytes / sizeof(T));
       for (auto _ : st) {

@@ -21,16 +21,17 @@ template <typename T, typename Fn, size_t N>
 void range_family(const std::string &family, Fn *const (&table)[N], const char *const (&names)[N],
                   Fn **slot) {
   using U = std::make_unsigned_t<T>;
-  const T hit = static_cast<T>(hit_value<U>());
+  // Constants, so the lambdas read them without capturing them.
+  constexpr T hit = static_cast<T>(hit_value<U>());
   // Bytes: 0xA0 .. 0xB0 (signed: -96 .. -80); wider: the hit value -+ 256.
-  const U below = sizeof(T) == 1 ? 5 : 256, above = sizeof(T) == 1 ? 11 : 256;
-  const T lo = static_cast<T>(static_cast<U>(hit) - below);
-  const T hi = static_cast<T>(static_cast<U>(hit) + above);
+  constexpr U below = sizeof(T) == 1 ? 5 : 256, above = sizeof(T) == 1 ? 11 : 256;
+  constexpr T lo = static_cast<T>(static_cast<U>(hit) - below);
+  constexpr T hi = static_cast<T>(static_cast<U>(hit) + above);
   add_search_family<T>(
-      family, table, names, slot, [lo, hi](Fn *f, const T *p, u32 n) { return f(p, lo, hi, n); },
+      family, table, names, slot, [](Fn *f, const T *p, u32 n) { return f(p, lo, hi, n); },
       "std::find_if",
-      [lo, hi](const T *p, u32 n) {
-        return std::find_if(p, p + n, [lo, hi](T x) { return lo <= x && x <= hi; });
+      [](const T *p, u32 n) {
+        return std::find_if(p, p + n, [](T x) { return lo <= x && x <= hi; });
       },
       hit);
 }

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Installs the built library to a scratch prefix and builds and runs both
 # examples against that install only: the C one through pkg-config, the C++
 # one through find_package(zep CONFIG).

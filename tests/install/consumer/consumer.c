@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* A C11 program that uses the installed library through its four headers. */
 #include <stdio.h>
 #include <string.h>
