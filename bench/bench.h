@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // bench.h: what every benchmark file shares: the sizes, one large buffer,
 // the background and hit values, and the registration of a benchmark over
 // every size under a name "family/implementation/case".

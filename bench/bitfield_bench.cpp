@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // bitfield_bench.cpp: the bit-field searches beside memchr over the same
 // bytes and std::find_if with the same test. The field is the W/2 bits from
 // bit 4; the hit element's field value (or a range of +-1 around it) occurs

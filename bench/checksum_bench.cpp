@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // checksum_bench.cpp: the word checksum beside the summing loop a user would
 // write instead.
 #include "bench.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // fill_bench.cpp: the fill families beside memset, which stores the same
 // bytes (the value 0x01 in every byte).
 #include "bench.h"

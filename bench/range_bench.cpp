@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // range_bench.cpp: the range searches beside memchr over the same bytes and
 // std::find_if with the same test. The range is the hit value and its
 // neighbours, which no background element reaches.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // search_bench.cpp: the value searches beside memchr, wmemchr and std::find;
 // all positions of a byte beside a memchr loop; the lengths beside strlen,
 // wcslen and the standard character traits; StrnStr beside memmem.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // support.cpp: the shared buffers of the benchmarks.
 #include <stdlib.h>
 

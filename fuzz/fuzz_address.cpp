@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // fuzz_address.cpp: the strict and the lenient IPv4 readers on any text. A
 // lenient read that fails stores nothing; an address read strictly, written
 // again, reads back the same.

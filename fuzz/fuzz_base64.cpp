@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // fuzz_base64.cpp: the Base64 decoder and checker on any text, and the
 // encode / decode round trip, which must give the input back. Output blocks
 // are exactly as large as the capacity passed, so a write past it is seen.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // fuzz_codepage.cpp: the four code-page converters on any bytes with any
 // limit, and the round trip UTF-8 -> code page -> UTF-8 on texts made of
 // characters the fuzzer picks: every character the code page holds comes

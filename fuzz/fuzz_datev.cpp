@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // fuzz_datev.cpp: the date parser on any text, for every order (and one
 // beyond) and both value kinds and a refused one.
 #include <initializer_list>

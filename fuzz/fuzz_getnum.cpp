@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // fuzz_getnum.cpp: the cursor readers GetNum, GetNum8 and SkipSpc, repeated
 // over any text until the cursor stops: the cursor never leaves the text
 // and GetNum8 gives -2 or 0 .. 255.

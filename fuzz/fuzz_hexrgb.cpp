@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // fuzz_hexrgb.cpp: the hex colour reader on any text: -1, 0 or a colour of
 // 24 bits, and exactly the colour six hex digits spell.
 #include "support.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // fuzz_memory.cpp: differential target for the memory primitives. The input
 // picks a family, a start offset, a count, the values and the array's
 // contents; every entry of the family's table must then give what a plain

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // fuzz_rfc1123.cpp: the RFC 1123 reader on any text. Its result is one of
 // the codes it names; a date it accepts, written again and read back, gives
 // the same time (the process runs in UTC so that the reader's local time and

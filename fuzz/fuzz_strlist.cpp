@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // fuzz_strlist.cpp: appending strings to a list buffer that is exactly size
 // bytes long, at any position: nothing is written outside it, the result is
 // 0 or the position after a terminator that the call wrote, and what was

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // fuzz_taxid.cpp: the tax identifier reader on any text, its two letters in a
 // block of exactly two bytes. A failed read stores nothing; stored letters are
 // upper-case ASCII or 0.

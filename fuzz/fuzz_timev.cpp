@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // fuzz_timev.cpp: the time parser on any text, for both value kinds and a
 // refused one. A result never exceeds what 23:59:60.9999 packs to.
 #include <initializer_list>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // fuzz_token.cpp: the field splitter on any text, separator and field
 // number: the result is exactly field k of the text, or the shared empty
 // text where the splitter names one.

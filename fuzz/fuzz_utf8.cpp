@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // fuzz_utf8.cpp: every UTF-8 function of the toolkit on any bytes: the
 // counters, the steppers, the decoder, the lower-casing and cleaning copies
 // and the search. Outputs go to blocks exactly as large as the size passed.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // support.h: what every fuzz target shares: copies of the input that end
 // exactly where their allocation ends (so that AddressSanitizer sees a read
 // of even one byte too many), and the way a broken property is reported.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /** @file zepbits.h
  * @brief Bit strings and low-bit mask builders. Valid C11 and C++.
  * @ingroup zepbits */

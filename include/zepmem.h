@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /** @file zepmem.h
  * @brief Memory primitives over arrays of 8-, 16-, 32- and 64-bit elements:
  * fill, value, range and bit-field search, lengths, bounded substring search,

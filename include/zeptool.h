@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /** @file zeptool.h
  * @brief The utility toolkit: clock and size texts, calendar and date texts,
  * RFC 1123 dates, UTF-8 and code pages, Base64, numbers and addresses,

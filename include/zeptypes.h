@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /** @file zeptypes.h
  * @brief The basic integer types and single-bit masks shared by every zep
  * header, and the macros that mark the public names. Valid C11 and C++.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // zep_pick: makes the first call through one timing-selected slot, as a fresh
 // process of a user's program would, and prints the table index the selector
 // stored, then the table's size: "<index> <entries>". bench/ratios runs it in

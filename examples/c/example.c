@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* example.c: a C11 program that uses the installed zep through pkg-config:
  * value, range and substring searches, bit fields, a unique-value array,
  * Base64 and RFC 1123 dates. Build it with

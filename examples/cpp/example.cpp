@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // example.cpp: a C++ program that uses the installed zep through CMake's
 // find_package(zep CONFIG): searches over standard containers, every
 // implementation of a family through its table, a unique-value array owned by

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // bits.cpp: single bits of bit strings, bit counting and removal, and the
 // low-bit mask builders used by the bit-field searches.
 #include <string.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // bitfield.cpp: the bit-field searches bitmapsearch8 .. bitmapsearch64 (field
 // equal to a value), their range kind (bitmapsearch8r ..) and their `s` kind
 // (bitmapsearch8s ..: the field cut out of the value, searched as a whole

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // checksum.cpp: the word checksum family ChkSum32 (32-bit wrap-around sum of
 // 32-bit words plus a start value) with its table, slot and timing selector.
 #include <emmintrin.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // dispatch.hpp: the two slot selectors, written once for every family.
 //
 // A family supplies its slot, its table and (for timing) its benchmark call;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // fill.cpp: the fill families memset8 .. memset64 with their tables, slots
 // and timing selectors.
 #include <emmintrin.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // portable.hpp: the portable loops, one template per kind over the element
 // type. Every _gen entry is an instantiation of one of these.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // range.cpp: the range searches memsearch8r .. memsearch64r (unsigned) and
 // memsearch8ri .. memsearch64ri (signed), with their tables, slots and timing
 // selectors.

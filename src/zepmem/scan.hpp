@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // scan.hpp: the SSE2 search shape shared by the value, range and bit-field
 // searches, and the lane predicates they plug into it.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // search.cpp: the value searches memsearch8 .. memsearch64, all positions of
 // a byte (memsearch8a), the lengths memlen8 .. memlen64 and the bounded
 // substring search StrnStr, with their tables, slots and selectors.

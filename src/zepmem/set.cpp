@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // set.cpp: the unique-value arrays SetAdd8 .. SetAdd64, caller-held sets of
 // distinct values that grow with realloc in steps of 512 elements and find
 // their members through the value-search slots.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // strinsn.hpp: the scalar variants written in x86-64 assembly, one template
 // per technique. The element width picks the instruction's operand size at
 // compile time through the register operand (%al, %ax, %eax or %rax), which

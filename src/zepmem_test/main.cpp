@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // zepmem_test: checks and times every search and checksum implementation of
 // zepmem from their tables and prints a fixed-width report.
 #include "report.h"

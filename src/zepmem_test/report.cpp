@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // report.cpp: the row runners of zepmem_test. Every implementation is called
 // from its table, never through a slot; each row prints one fixed-width line.
 #include "report.h"

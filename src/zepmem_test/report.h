@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // report.h: the verification and benchmark runs of zepmem_test. The row
 // runners take any table, print through zepreport_out and read time through
 // zepreport_clock, so tests can hand them tables and clocks of their own.

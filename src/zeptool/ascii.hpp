@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ascii.hpp: ASCII classification and case for every name, letter and digit
 // the toolkit reads or writes. Plain byte ranges, never the locale: under
 // tr_TR the C library folds "I" to a dotless i, which would make "FRI" no

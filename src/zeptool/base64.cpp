@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // base64.cpp: Base64 with the standard alphabet and "=" padding, no line
 // breaks. Both buffers belong to the caller; the output never goes past its
 // capacity, and a capacity of 0 means not even the terminator is written.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // buffers.cpp: the ring of growable scratch buffers and the texts made in it
 // (formatted text, indentation, one field of a separated text), packed string
 // lists and two small in-place character operations.

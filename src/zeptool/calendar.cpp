@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // calendar.cpp: Gregorian month lengths and week days, and the 16-bit packed
 // date (days since 1900-01-01) with its conversions to day, month and year,
 // to a local-midnight time_t and back.

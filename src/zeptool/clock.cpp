@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // clock.cpp: the microsecond clock and the compact duration and size texts.
 // Every text lives in a static buffer sized for the longest text its function
 // can make; formatting is bounded all the same.

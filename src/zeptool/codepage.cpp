@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // codepage.cpp: conversion between UTF-8 and the single-byte code pages
 // ISO 8859-1 and Windows-1252, with CR LF line ends on the code-page side and
 // LF on the UTF-8 side, all into the one shared conversion buffer.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // datetext.cpp: packed dates and times and time_t values as short texts in a
 // choice of styles, and the parsers of time and date texts. An unset value
 // prints as dashes of its style's shape. Every text is formatted with a

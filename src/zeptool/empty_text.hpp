@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // empty_text.hpp: the one empty text that the toolkit's text functions give
 // in place of a result they cannot make, so that it can always be printed.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // numbers.cpp: small numbers in text: the cursor readers, hex digits and
 // bytes, byte order, IPv4 addresses with ports, hex colours and tax
 // identifiers. A cursor is a pointer to a text pointer that a reader moves

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // rfc1123.cpp: RFC 1123 dates in their fixed-width form,
 // "Sun, 06 Nov 1994 08:49:37 GMT": the writer fills a template in place, the
 // reader takes every field from its fixed character position.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // system.cpp: the process's program name in its argument strings, creation
 // of directory paths, processor and memory figures, and seeding of random().
 //

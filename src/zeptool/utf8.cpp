@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // utf8.cpp: UTF-8 texts: encoding a 16-bit code, decoding one character,
 // counting, measuring and stepping by characters, the lower-case and clean
 // forms with their Latin-1 fold, the clean-form search, and the byte-wise

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // utf8.hpp: the UTF-8 encoding of a 16-bit code, shared by the UTF-8 texts and
 // the code-page converters.
 #pragma once

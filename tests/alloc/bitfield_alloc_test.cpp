@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The 16- and 32-bit SSE2 bit-field searches fill their vectors through the
 // fill slots. When such a slot cannot select (no scratch block) its fill
 // writes nothing; the search must still find the right element.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The scratch-buffer ring without memory: requests give null, the texts made
 // in the ring give the empty text, nothing handed out before is lost, and the
 // ring works again once memory is back.

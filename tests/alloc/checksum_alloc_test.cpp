@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The checksum selector without its scratch block: no sum, the slot stays
 // armed, and the next call with memory back selects and sums.
 #include <gtest/gtest.h>

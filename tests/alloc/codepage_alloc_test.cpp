@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The shared conversion buffer under allocation failure: no buffer gives
 // null, a buffer that cannot grow gives the shortened, terminated text, and
 // growth goes by 1024 bytes from 1024. Each test starts in a fresh process,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Timing selectors whose scratch block cannot be allocated: nothing is done,
 // the slot stays armed, and the next call with memory back selects normally.
 #include <gtest/gtest.h>

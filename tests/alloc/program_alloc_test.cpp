@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // zepmem_test without memory for its buffer: one message, exit code 2, no table.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Search selectors without their scratch block: the call finds nothing, the
 // slot stays armed, and the next call with memory back selects normally.
 #include <gtest/gtest.h>

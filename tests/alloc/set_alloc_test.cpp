@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Unique-value arrays when memory runs out or the set cannot grow: the add is
 // refused with 0xFFFFFFFF and block, count and capacity stay exactly as they
 // were.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A fixed scenario of every library operation that may allocate (selectors,
 // unique-value arrays, conversion buffer, UTF-8 search buffer, scratch-buffer
 // ring), run with the 1st, 2nd, ... n-th allocation failing (and every one

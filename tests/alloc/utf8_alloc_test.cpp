@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The search buffer of zeptool_UTF8strstr under allocation failure: -32 when
 // it cannot be had, searches that fit need no allocation, and the next search
 // with memory back works. Each test starts in a fresh process, before any

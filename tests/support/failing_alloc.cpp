@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // failing_alloc.cpp: forwarding malloc, calloc, realloc and free for a test
 // executable linked with --wrap for each of them.
 #include "support/failing_alloc.h"

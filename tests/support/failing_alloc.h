@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // failing_alloc.h: control of the forwarding allocator that the allocation
 // failure tests link in. Only the library's calls (and the tests' own) pass
 // through it; the C and C++ runtimes allocate as usual.

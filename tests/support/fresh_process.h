@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // fresh_process.h: runs a check in a newly started copy of the test program,
 // so that module state left by earlier tests of this process (buffers that
 // are allocated once and kept) is not there yet.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // guarded.h: readable, writable pages between two inaccessible pages, so that
 // any access just outside the region faults at once.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // guarded_text.h: NUL-terminated texts whose NUL is the last byte before an
 // inaccessible page, so that reading past the terminator faults.
 #pragma once

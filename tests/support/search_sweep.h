@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // search_sweep.h: the sweep every first-match search goes through. An entry
 // is compared with an oracle for counts 0..300 and some large ones, at every
 // start offset of a 64-byte window that the element width allows, once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // set_traits.h: one unique-value-array width per type, so that the set tests
 // run the same cases at 8, 16, 32 and 64 bits.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // turkish_locale.h: runs a scope under tr_TR.UTF-8, whose case rules differ
 // from ASCII (the C library's tolower leaves "I" and toupper leaves "i", as
 // their Turkish partners are no single bytes). When the

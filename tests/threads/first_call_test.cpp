@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Concurrent first calls: eight threads released at once into the same
 // unselected slot. Each may run the selector; every call must still give
 // its own right result, and the slot must end on an entry of its table.

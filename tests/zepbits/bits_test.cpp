@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Bit operations against a std::vector<bool> model of the bit string, and the
 // mask builders against their defining formula.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Bit-field searches: every entry of the plain and range tables against a
 // plain loop over random fields on guarded pages, the `s` kind against the
 // value search, the invalid fields and each slot's first call.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Block searches: the fifteen families whose portable entry scans in blocks
 // (memsearch64, memsearch16r .. memsearch64ri and the plain and range
 // bit-field searches). Every table entry against a plain loop around the

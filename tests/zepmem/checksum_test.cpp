@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every checksum entry against a plain wrap-around sum, on arrays that touch
 // an inaccessible page on either side, and the slot's first call.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The choice rule and the behaviour of both selector kinds through the slots.
 #include <gtest/gtest.h>
 #include <string.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every fill entry against memset-built expectations, on guarded pages with
 // canary bytes on the accessible side.
 #include <gtest/gtest.h>

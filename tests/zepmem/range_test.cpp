@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Range searches: every table entry against a plain loop on guarded pages,
 // every byte value against the SSE2 lane tests, the signed/unsigned bound
 // pairs, and each slot's first call.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Value search, all positions of a byte, lengths and bounded substring
 // search: every table entry against one oracle on guarded pages, the edge
 // cases the sweeps do not reach, and each slot's first call.

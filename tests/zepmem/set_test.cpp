@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Unique-value arrays at every width: indexes, growth in steps of 512 and
 // membership through whichever value-search entry the slot holds.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every search entry stops at its first match as memchr does: with the match
 // in the last readable block before an inaccessible page and a count far
 // beyond that page, up to 2^32 - 1, it returns the match and reads nothing

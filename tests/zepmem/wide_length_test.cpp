@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // memlen32 counts through the C library's wide-string length: checked here
 // against a plain count, with elements that read as negative wide characters,
 // strings whose terminator is the last element before an inaccessible page,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // capture.h: runs a piece of the program with its report going to a string.
 #pragma once
 

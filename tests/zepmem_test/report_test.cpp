@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The report of zepmem_test: its exact format on a real run, the failure cells
 // of deliberately broken tables, the pattern and its checksum, and the exit
 // codes of the program itself.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Base64 encoding, decoding and checking, with output buffers that end at an
 // inaccessible page so that a write past the capacity faults.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The scratch-buffer ring and the texts made in it, packed string lists and
 // the two character operations.
 #include <gtest/gtest.h>

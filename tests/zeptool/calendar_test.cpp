@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Month lengths, week days and the 16-bit packed date, checked against the
 // C++20 calendar over whole ranges.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Clock, duration and size texts.
 #include <gtest/gtest.h>
 #include <string.h>

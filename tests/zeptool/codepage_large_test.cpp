@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Code-page conversions whose results pass 2 GiB: sizes and counts go at full
 // width, and the shared buffer serves later conversions normally. The input
 // is one 1 MiB block mapped over and over, so only the result takes memory;

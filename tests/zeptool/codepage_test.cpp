@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ISO 8859-1 and Windows-1252 conversion: every mapped byte and random texts
 // against glibc's iconv, the line-end rules, limits, invalid input and the
 // growth of the shared buffer. Every input ends directly before an

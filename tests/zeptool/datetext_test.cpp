@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Date and time texts and their parsers: the styles and placeholders, round
 // trips over whole ranges, refusals, and short texts before an inaccessible page.
 #include <gtest/gtest.h>

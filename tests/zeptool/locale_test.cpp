@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Names, letters and digits read the same under a locale whose case rules
 // differ from ASCII: every toolkit reader compares in plain ASCII.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Cursor readers, hex digits and bytes, byte order, IPv4 addresses, hex
 // colours and tax identifiers.
 #include <arpa/inet.h>

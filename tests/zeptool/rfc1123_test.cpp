@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // RFC 1123 dates: the writer against strftime and the C++20 calendar, the
 // reader's statuses, its bounds on short texts and round trips in several zones.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program-name area, directory paths, processor and memory figures and
 // seeding.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // time_zone.h: sets the process's time zone for one scope and restores the
 // previous one (or its absence) afterwards.
 #pragma once

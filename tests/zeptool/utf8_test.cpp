@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // UTF-8 texts: encoding and decoding against the standard encoding, the size
 // rules of the counting and stepping functions, the lower-case and clean
 // forms, the clean-form search and the byte-wise locale copy. Every text ends
