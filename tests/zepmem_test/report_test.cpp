@@ -242,7 +242,7 @@ TEST_F(Report, SearchRunWithoutAnElementSizeFindsNothing) {
   zepreport_clock = ticking_clock;
   alignas(16) static Byte buf[32768];
   zepreport_FillPattern(buf);
-  const t_memsearch8 *table[1] = {memsearch8_f[0]};
+  t_memsearch8 *table[1] = {memsearch8_f[0]};
   u_zepmemFuncs *tb = reinterpret_cast<u_zepmemFuncs *>(table);
   for (Word iSz : {0, 16, 32, 112}) {
     u32 t = 99;
