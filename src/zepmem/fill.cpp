@@ -51,28 +51,26 @@ void memset8_sse(Byte *p, Byte v, u32 n) {
 void memset64_mmx(u64 *p, u64 v, u32 n) {
   if (n == 0 || !is_element_aligned<u64>(p)) return;
   size_t c = n;
-  asm volatile("movq %[v], %%mm0\n\t"
-               "1:\n\t"
-               "movq %%mm0, (%[p])\n\t"
-               "add $8, %[p]\n\t"
-               "dec %[c]\n\t"
-               "jnz 1b\n\t"
-               "emms"
-               : [p] "+r"(p), [c] "+r"(c)
-               : [v] "r"(v)
-               : "memory", "cc", "mm0", "st", "st(1)", "st(2)", "st(3)", "st(4)", "st(5)",
-                 "st(6)", "st(7)");
+  asm volatile(
+      "movq %[v], %%mm0\n\t"
+      "1:\n\t"
+      "movq %%mm0, (%[p])\n\t"
+      "add $8, %[p]\n\t"
+      "dec %[c]\n\t"
+      "jnz 1b\n\t"
+      "emms"
+      : [p] "+r"(p), [c] "+r"(c)
+      : [v] "r"(v)
+      : "memory", "cc", "mm0", "st", "st(1)", "st(2)", "st(3)", "st(4)", "st(5)", "st(6)", "st(7)");
 }
 }  // namespace
 
 extern "C" {
 
-t_memset8 *const memset8_f[k_memset8_NF] = {memset8_gen, memset8_1, memset8_2,
-                                                    memset8_sse};
+t_memset8 *const memset8_f[k_memset8_NF] = {memset8_gen, memset8_1, memset8_2, memset8_sse};
 t_memset16 *const memset16_f[k_memset16_NF] = {memset16_gen, memset16_1, memset16_2};
 t_memset32 *const memset32_f[k_memset32_NF] = {memset32_gen, memset32_1, memset32_2};
-t_memset64 *const memset64_f[k_memset64_NF] = {memset64_gen, memset64_1, memset64_2,
-                                                       memset64_mmx};
+t_memset64 *const memset64_f[k_memset64_NF] = {memset64_gen, memset64_1, memset64_2, memset64_mmx};
 
 t_memset8 *memset8 = Init_memset8;
 t_memset16 *memset16 = Init_memset16;

@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
 // The choice rule and the behaviour of both selector kinds through the slots.
+#include "zepmem/dispatch.hpp"
+
 #include <gtest/gtest.h>
 #include <string.h>
 
-#include "zepmem/dispatch.hpp"
 #include "zepmem.h"
 
 namespace {
