@@ -252,9 +252,7 @@ struct block_loop {
 // The first of n elements equal to v, or null.
 template <typename T>
 T *search_gen(const T *p, T v, u32 n) {
-  for (const T *const end = p + n; p != end; ++p)
-    if (*p == v) return const_cast<T *>(p);
-  return nullptr;
+  return const_cast<T *>(plain_loop{}(p, n, equal_to<T>{lanes_view<T>::of(v)}));
 }
 
 // The same through the block shape.
@@ -277,9 +275,8 @@ u32 length_gen(const T *s) {
 // comparison.
 template <typename T>
 T *range_gen(const T *p, T lo, T hi, u32 n) {
-  for (const T *const end = p + n; p != end; ++p)
-    if (lo <= *p && *p <= hi) return const_cast<T *>(p);
-  return nullptr;
+  using V = lanes_view<T>;
+  return const_cast<T *>(plain_loop{}(p, n, within<T>{V::of(lo), V::of(hi)}));
 }
 
 // The same through the block shape. An empty range (lo > hi), which the
