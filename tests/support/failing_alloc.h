@@ -10,8 +10,16 @@ namespace zep::test {
 // calloc and realloc fails until allocations are allowed again. 0 = none fail.
 void fail_allocations_from(unsigned long n);
 void allow_allocations();
+// Only the n-th allocation call from now on (1 = the very next call) fails;
+// the calls before and after it succeed, as when the heap is briefly short.
+void refuse_allocation_once(unsigned long n);
 // malloc, calloc and realloc calls seen so far, failed ones included.
 unsigned long allocation_calls();
+
+// Every allocation that succeeds sets errno to `code` (ISO C lets a
+// successful call change errno; glibc's malloc does after a refused brk);
+// 0 leaves errno alone.
+void clobber_errno_on_success(int code);
 
 // Every block malloc returns from now on is filled with `byte` (as a block
 // reused from an earlier use of the heap may be); -1 stops it.
@@ -24,6 +32,24 @@ class FailingAllocations {
   ~FailingAllocations() { allow_allocations(); }
   FailingAllocations(const FailingAllocations &) = delete;
   FailingAllocations &operator=(const FailingAllocations &) = delete;
+};
+
+// Fails only the n-th allocation call from now on while in scope.
+class RefusedOnce {
+ public:
+  explicit RefusedOnce(unsigned long n = 1) { refuse_allocation_once(n); }
+  ~RefusedOnce() { allow_allocations(); }
+  RefusedOnce(const RefusedOnce &) = delete;
+  RefusedOnce &operator=(const RefusedOnce &) = delete;
+};
+
+// Successful allocations set errno to `code` while in scope.
+class ErrnoChangingAllocations {
+ public:
+  explicit ErrnoChangingAllocations(int code) { clobber_errno_on_success(code); }
+  ~ErrnoChangingAllocations() { clobber_errno_on_success(0); }
+  ErrnoChangingAllocations(const ErrnoChangingAllocations &) = delete;
+  ErrnoChangingAllocations &operator=(const ErrnoChangingAllocations &) = delete;
 };
 
 // Fills the blocks malloc returns with `byte` while in scope.
