@@ -265,8 +265,10 @@ ZEP_API u32 zeptool_UTF8nextChr(const char *s, u32 pos, u32 len);
  * @return the byte offset. */
 ZEP_API u32 zeptool_UTF8skipChr(const char *s, u32 n);
 /** Decodes the character at a cursor and moves the cursor past it.
- * Overlong forms, surrogates and values up to 0x1FFFFF are returned as
- * decoded.
+ * It checks the bit pattern only, not well-formedness: an overlong form
+ * (C0 AF gives '/'), a surrogate (U+D800-DFFF) and a value above U+10FFFF
+ * (up to 0x1FFFFF) are returned as decoded. A caller that needs valid UTF-8
+ * refuses those itself, as the code-page converters do.
  * @param cursor points to the text pointer; may be null.
  * @return the code point; 0 at the end (the cursor then moves past the
  *         NUL); 0 with the cursor unmoved for an invalid or truncated
@@ -327,8 +329,9 @@ ZEP_API void ToLower(char *dst, const char *src, Word size);
  * before.
  * @{ */
 
-/** UTF-8 to ISO 8859-1; "_" for what Latin-1 lacks. An invalid UTF-8
- * sequence ends the text.
+/** UTF-8 to ISO 8859-1; "_" for what Latin-1 lacks. Ill-formed UTF-8 (an
+ * invalid or truncated sequence, an overlong form, a surrogate, a value
+ * above U+10FFFF) ends the text.
  * @param s the UTF-8 text; may be null.
  * @param len at most this many characters; len <= 0: no limit.
  * @param crlf non-zero turns LF into CR LF.
@@ -341,8 +344,8 @@ ZEP_API char *zeptool_UTF8toISO8859_1(const char *s, int len, Byte crlf);
  * @return the shared conversion buffer; null only when it cannot be
  *         allocated. */
 ZEP_API char *zeptool_ISO8859_1toUTF8(const char *s, int len);
-/** UTF-8 to Windows-1252; "_" for what it lacks; LF becomes CR LF. An
- * invalid UTF-8 sequence ends the text.
+/** UTF-8 to Windows-1252; "_" for what it lacks; LF becomes CR LF.
+ * Ill-formed UTF-8 ends the text, as for zeptool_UTF8toISO8859_1().
  * @param s the UTF-8 text; may be null.
  * @param len at most this many characters; len <= 0: no limit.
  * @return the shared conversion buffer; null only when it cannot be

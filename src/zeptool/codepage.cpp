@@ -89,8 +89,10 @@ char *from_utf8(const char *s, int len, bool crlf, ToPage to_page) {
     }
     const char *cursor = reinterpret_cast<const char *>(p);
     const u32 code = zeptool_UTF8toUC(&cursor);
-    if (code == 0) break;  // invalid UTF-8 ends the text
-    p = reinterpret_cast<const Byte *>(cursor);
+    const Byte *next = reinterpret_cast<const Byte *>(cursor);
+    // Invalid, truncated or ill-formed UTF-8 ends the text.
+    if (!zep::detail::is_well_formed_utf8(code, static_cast<size_t>(next - p))) break;
+    p = next;
     dt_sPutC(pos, to_page(code));
   }
   dt_s[pos] = 0;
