@@ -324,9 +324,10 @@ ZEP_API void ToLower(char *dst, const char *src, Word size);
  *
  * The four converters return the module's shared conversion buffer, which
  * the next conversion overwrites (and may move); it is never freed. A null
- * or empty s gives "". Results may exceed 2 GiB. Bytes that no longer fit
- * when the buffer cannot grow are left out, and later conversions work as
- * before.
+ * or empty s gives "". Results may exceed 2 GiB. When the buffer cannot
+ * grow, the conversion stops there: the result is the text converted so
+ * far, ending on a whole character (a CR LF goes in whole or not at all),
+ * and later conversions work as before.
  * @{ */
 
 /** UTF-8 to ISO 8859-1; "_" for what Latin-1 lacks. Ill-formed UTF-8 (an

@@ -3,10 +3,15 @@
 // ISO 8859-1 and Windows-1252, with CR LF line ends on the code-page side and
 // LF on the UTF-8 side, all into the one shared conversion buffer.
 //
+// Each input unit's output (one character, or CR LF) goes in whole or not at
+// all: when the buffer cannot grow the conversion stops there, so a refused
+// growth cuts the text at a character boundary and never leaves a hole.
+//
 // Choice beyond the plain contract: the buffer's size, the output position
 // and the count of units done are size_t, so results beyond 2 GiB come out
 // whole, and the limit len is compared at that width.
 #include <stdlib.h>
+#include <string.h>
 
 #include "utf8.hpp"
 #include "zeptool.h"
@@ -36,23 +41,19 @@ int dt_sInit() {
   return 0;
 }
 
-// Stores c at pos, growing the buffer when only the NUL's byte is left; a
-// byte that does not fit is left out and buffer, size and pos stay.
-int dt_sPutC(size_t &pos, Byte c) {
-  if (pos + 1 >= dt_sSz) {
+// Puts the n bytes of one unit (n <= 3) at pos, growing the buffer by one
+// step when they and the closing NUL do not fit. False when the growth is
+// refused: nothing is put, and buffer, size and pos stay.
+bool dt_sPut(size_t &pos, const Byte *unit, size_t n) {
+  if (pos + n >= dt_sSz) {
     char *grown = static_cast<char *>(realloc(dt_s, dt_sSz + k_dt_step));
-    if (grown == nullptr) return -32;
+    if (grown == nullptr) return false;
     dt_s = grown;
     dt_sSz += k_dt_step;
   }
-  dt_s[pos++] = static_cast<char>(c);
-  return 0;
-}
-
-void put_utf8(size_t &pos, Word code) {
-  Byte enc[3];
-  const int n = zep::detail::encode_utf8_16(code, enc);
-  for (int i = 0; i < n; ++i) dt_sPutC(pos, enc[i]);
+  memcpy(dt_s + pos, unit, n);
+  pos += n;
+  return true;
 }
 
 // The target byte of a code point above 0x7F; the replacement when the code
@@ -81,19 +82,23 @@ char *from_utf8(const char *s, int len, bool crlf, ToPage to_page) {
   size_t pos = 0;
   Byte prev = 0;  // the last ASCII byte taken, for the CR before a LF
   for (size_t done = 0; *p != 0 && within(done, len); ++done) {
+    Byte unit[2];
+    size_t n = 0;
+    const Byte *next = p + 1;
     if (*p < 0x80) {
-      if (*p == '\n' && crlf && prev != '\r') dt_sPutC(pos, '\r');
+      if (*p == '\n' && crlf && prev != '\r') unit[n++] = '\r';
       prev = *p;
-      dt_sPutC(pos, *p++);
-      continue;
+      unit[n++] = *p;
+    } else {
+      const char *cursor = reinterpret_cast<const char *>(p);
+      const u32 code = zeptool_UTF8toUC(&cursor);
+      next = reinterpret_cast<const Byte *>(cursor);
+      // Invalid, truncated or ill-formed UTF-8 ends the text.
+      if (!zep::detail::is_well_formed_utf8(code, static_cast<size_t>(next - p))) break;
+      unit[n++] = to_page(code);
     }
-    const char *cursor = reinterpret_cast<const char *>(p);
-    const u32 code = zeptool_UTF8toUC(&cursor);
-    const Byte *next = reinterpret_cast<const Byte *>(cursor);
-    // Invalid, truncated or ill-formed UTF-8 ends the text.
-    if (!zep::detail::is_well_formed_utf8(code, static_cast<size_t>(next - p))) break;
+    if (!dt_sPut(pos, unit, n)) break;
     p = next;
-    dt_sPutC(pos, to_page(code));
   }
   dt_s[pos] = 0;
   return dt_s;
@@ -107,15 +112,18 @@ char *to_utf8(const char *s, int len, FromPage control) {
   size_t pos = 0;
   for (size_t done = 0; *p != 0 && within(done, len); ++done, ++p) {
     const Byte c = *p;
+    Byte unit[3];
+    size_t n = 0;
     if (c < 0x80) {
-      if (c != '\r' || p[1] != '\n') dt_sPutC(pos, c);
+      if (c != '\r' || p[1] != '\n') unit[n++] = c;  // the LF that follows is put alone
     } else if (c >= 0xA0) {
-      put_utf8(pos, c);
+      n = static_cast<size_t>(zep::detail::encode_utf8_16(c, unit));
     } else if (const Word code = control(c)) {
-      put_utf8(pos, code);
+      n = static_cast<size_t>(zep::detail::encode_utf8_16(code, unit));
     } else {
-      dt_sPutC(pos, k_replacement);
+      unit[n++] = k_replacement;
     }
+    if (n != 0 && !dt_sPut(pos, unit, n)) break;
   }
   dt_s[pos] = 0;
   return dt_s;

@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: MIT
 // The shared conversion buffer under allocation failure: no buffer gives
-// null, a buffer that cannot grow gives the shortened, terminated text, and
-// growth goes by 1024 bytes from 1024. Each test starts in a fresh process,
-// before any conversion has allocated the buffer.
+// null, a buffer that cannot grow gives the text converted so far, cut at a
+// character boundary and terminated, an allocator that changes errno on
+// success changes nothing, and growth goes by 1024 bytes from 1024. Each
+// test starts in a fresh process, before any conversion has allocated the
+// buffer.
+#include <errno.h>
 #include <gtest/gtest.h>
 #include <string.h>
 
@@ -14,8 +17,28 @@
 
 namespace {
 using zep::test::allocation_calls;
+using zep::test::ErrnoChangingAllocations;
 using zep::test::FailingAllocations;
 using zep::test::in_fresh_process;
+using zep::test::RefusedOnce;
+
+using Convert = char *(*)(const char *, int);
+char *to_latin1(const char *s, int len) { return zeptool_UTF8toISO8859_1(s, len, 0); }
+char *to_latin1_crlf(const char *s, int len) { return zeptool_UTF8toISO8859_1(s, len, 1); }
+
+// head, then n copies of unit.
+std::string times(size_t n, const std::string &unit, const char *head = "") {
+  std::string s = head;
+  while (n-- != 0) s += unit;
+  return s;
+}
+
+// A digit text that shows a byte left out anywhere.
+std::string digits(size_t n) {
+  std::string s(n, '0');
+  for (size_t i = 0; i < n; ++i) s[i] = char('0' + i % 10);
+  return s;
+}
 
 TEST(ConversionBufferAllocation, NoBufferGivesNullUntilMemoryIsBack) {
   in_fresh_process([]() -> const char * {
@@ -49,6 +72,66 @@ TEST(ConversionBufferAllocation, BufferThatCannotGrowGivesTheShortenedText) {
     }
     const char *r = zeptool_UTF8toCP1252(t.c_str(), 0);
     if (r == nullptr || t != r) return "whole text with memory back";
+    return nullptr;
+  });
+}
+
+// The first growth (from 1024 to 2048 bytes) is refused and the next one
+// would be allowed: the conversion stops where the refusal came, so the
+// result is the whole conversion up to a character boundary (no lone lead
+// byte, no CR without its LF) and nothing after it. The next call is whole.
+TEST(ConversionBufferAllocation, RefusedGrowthEndsTheTextOnACharacterBoundary) {
+  const struct {
+    const char *name;
+    Convert f;
+    std::string in, whole;
+    size_t kept;  // bytes of whole the cut result holds
+  } cases[] = {
+      // 1 + 3 * 340 bytes fit; the 341st euro sign would need byte 1023.
+      {"CP1252toUTF8", zeptool_CP1252toUTF8, times(400, std::string(1, '\x80'), "a"),
+       times(400, "\xE2\x82\xAC", "a"), 1021},
+      // The lead byte of the 512th e-acute would take byte 1023.
+      {"ISO8859_1toUTF8", zeptool_ISO8859_1toUTF8, times(600, std::string(1, '\xE9'), "a"),
+       times(600, "\xC3\xA9", "a"), 1023},
+      {"ISO8859_1toUTF8 even", zeptool_ISO8859_1toUTF8, std::string(600, '\xE9'),
+       times(600, "\xC3\xA9"), 1022},
+      {"UTF8toISO8859_1", to_latin1, digits(1500), digits(1500), 1023},
+      {"UTF8toCP1252", zeptool_UTF8toCP1252, times(750, "\xC3\xA9") + digits(800),
+       std::string(750, '\xE9') + digits(800), 1023},
+      // The CR LF of a line end goes in whole or not at all.
+      {"UTF8toISO8859_1 crlf", to_latin1_crlf, digits(1022) + "\n" + digits(600),
+       digits(1022) + "\r\n" + digits(600), 1022},
+      {"UTF8toCP1252 crlf", zeptool_UTF8toCP1252, digits(1022) + "\n" + digits(600),
+       digits(1022) + "\r\n" + digits(600), 1022},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    in_fresh_process([&c]() -> const char * {
+      {
+        RefusedOnce refuse(2);  // the first block is allowed, its first growth refused
+        const char *r = c.f(c.in.c_str(), 0);
+        if (r == nullptr) return "null after a refused growth";
+        if (c.whole.substr(0, c.kept) != r) return "not the whole conversion up to the cut";
+        // The refusal is over: the same conversion is whole.
+        r = c.f(c.in.c_str(), 0);
+        if (r == nullptr || c.whole != r) return "the next conversion is not whole";
+      }
+      return nullptr;
+    });
+  }
+}
+
+// ISO C lets a successful allocation change errno: nothing reads it as a
+// failure.
+TEST(ConversionBufferAllocation, ErrnoChangedBySuccessfulAllocationsIsNoFailure) {
+  in_fresh_process([]() -> const char * {
+    ErrnoChangingAllocations clobber(ENOMEM);
+    const std::string in = times(3000, std::string(1, '\x80'), "a");
+    const std::string whole = times(3000, "\xE2\x82\xAC", "a");
+    const char *r = zeptool_CP1252toUTF8(in.c_str(), 0);  // the first block and 8 growths
+    if (r == nullptr || whole != r) return "CP1252toUTF8 not whole";
+    r = zeptool_UTF8toCP1252(whole.c_str(), 0);
+    if (r == nullptr || in != r) return "UTF8toCP1252 not whole";
     return nullptr;
   });
 }

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
 // The search buffer of zeptool_UTF8strstr under allocation failure: -32 when
-// it cannot be had, searches that fit need no allocation, and the next search
-// with memory back works. Each test starts in a fresh process, before any
+// it cannot be had, searches that fit need no allocation, the next search
+// with memory back works, and an allocator that changes errno on success
+// changes nothing. Each test starts in a fresh process, before any
 // search has allocated the buffer.
+#include <errno.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -13,8 +15,11 @@
 
 namespace {
 using zep::test::allocation_calls;
+using zep::test::ErrnoChangingAllocations;
 using zep::test::FailingAllocations;
 using zep::test::in_fresh_process;
+using zep::test::refuse_allocation_once;
+using zep::test::RefusedOnce;
 
 TEST(SearchBufferAllocation, FailsWithMinus32AndRecovers) {
   in_fresh_process([]() -> const char * {
@@ -35,6 +40,34 @@ TEST(SearchBufferAllocation, FailsWithMinus32AndRecovers) {
     }
     if (zeptool_UTF8strstr(big.c_str(), "y") != 1) return "large search with memory back";
     if (zeptool_UTF8strstr(big.c_str(), "X") != 0) return "large search finds";
+    return nullptr;
+  });
+}
+
+// One allocation refused, the next allowed: only the search that met the
+// refusal reports -32; the very next one allocates anew and answers.
+TEST(SearchBufferAllocation, OneRefusalFailsOneSearch) {
+  in_fresh_process([]() -> const char * {
+    const std::string big(1000, 'x');  // needs a block of 1024 bytes
+    RefusedOnce refuse(1);
+    if (zeptool_UTF8strstr("Hello World", "lowo") != -32) return "first search, refused";
+    if (zeptool_UTF8strstr("Hello World", "lowo") != 0) return "the next search";
+    refuse_allocation_once(1);
+    if (zeptool_UTF8strstr(big.c_str(), "X") != -32) return "growth, refused";
+    if (zeptool_UTF8strstr("Hello World", "lowo") != 0) return "a small search after it";
+    if (zeptool_UTF8strstr(big.c_str(), "X") != 0) return "the large search after it";
+    if (zeptool_UTF8strstr(big.c_str(), "xy") != 1) return "the large search, not found";
+    return nullptr;
+  });
+}
+
+TEST(SearchBufferAllocation, ErrnoChangedBySuccessfulAllocationsIsNoFailure) {
+  in_fresh_process([]() -> const char * {
+    ErrnoChangingAllocations clobber(ENOMEM);
+    if (zeptool_UTF8strstr("Hello World", "lowo") != 0) return "first search";
+    const std::string big(5000, 'x');
+    if (zeptool_UTF8strstr(big.c_str(), "XX") != 0) return "a search that grows the buffer";
+    if (zeptool_UTF8strstr(big.c_str(), "xy") != 1) return "not found after growth";
     return nullptr;
   });
 }
