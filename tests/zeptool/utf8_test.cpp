@@ -391,6 +391,9 @@ TEST(UTF8Clean, OutputAndSteps) {
       {"\xCF\x89" "a", 16, "a", {3, 0, 0}},        // other two-byte characters are dropped
       {"\x80\xBF" "x\xFF\xC3\xA9", 16, "x", {3, 3, 0}},
       // clang-format on
+      {"a{|}~b", 16, "ab", {1, 5, 0, 0}},  // the bytes above z are no letters
+      // The neighbours of each class: @ [ ` { / : are dropped.
+      {"@AZ[`az{/09:", 16, "azaz09", {2, 1, 3, 1, 3, 1, 1, 0}},
       {"a\xC3", 16, "a", {1, 1, 0}},          // a lead cut short by the NUL is dropped
       {"abcdef", 4, "abc", {1, 1, 1, 0, 0}},  // full: nothing counted after
       {"a b c", 3, "ab", {1, 2, 0, 0}},
@@ -436,6 +439,18 @@ TEST(UTF8Clean, StepsThatWouldNotFitStopTheOutput) {
         << c.skipped_before << " " << c.skipped_after;
     zeptool_CleanUTF8ToLower(dst, t.c_str(), nullptr, size);
     EXPECT_STREQ("ab", dst) << "without steps";
+  }
+  // A folded two-byte letter whose step would be 65536 is not written either.
+  {
+    const std::string t = std::string(65534, ' ') + "\xC3\xA9";
+    char dst[size];
+    Word steps[size + 1];
+    zeptool_CleanUTF8ToLower(dst, t.c_str(), steps, size);
+    EXPECT_STREQ("", dst);
+    EXPECT_EQ(0, steps[0]);
+    EXPECT_EQ(0, steps[1]);
+    zeptool_CleanUTF8ToLower(dst, t.c_str(), nullptr, size);
+    EXPECT_STREQ("e", dst) << "without steps";
   }
   // Skipped non-ASCII runs count the same way.
   std::string run = "\xE2";
