@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 // fuzz_codepage.cpp: the four code-page converters on any bytes with any
-// limit, and the round trip UTF-8 -> code page -> UTF-8 on texts made of
+// limit, each against a reference conversion written from the code pages'
+// tables and RFC 3629's well-formed sequences (ill-formed UTF-8 ends the
+// text), and the round trip UTF-8 -> code page -> UTF-8 on texts made of
 // characters the fuzzer picks: every character the code page holds comes
 // back, every other one comes back as "_" (line ends are LF on both sides;
 // the input holds no CR).
@@ -10,6 +12,7 @@
 #include <vector>
 
 #include "support.h"
+#include "utf8_reference.h"
 #include "zeptool.h"
 
 namespace {
@@ -55,6 +58,55 @@ std::string take(const char *r, const char *what) {
   return r;
 }
 
+bool within(size_t done, int len) { return len <= 0 || done < static_cast<size_t>(len); }
+
+// The code-page byte of a code point from U+0080 up.
+char page_byte(u32 c, bool cp1252) {
+  if (c <= 0xFF) return static_cast<char>(c);
+  if (cp1252)
+    for (u32 i = 0; i < 32; ++i)
+      if (k_cp1252[i] == c) return static_cast<char>(0x80 + i);
+  return '_';
+}
+
+// UTF-8 in, up to len characters, up to the first ill-formed one.
+std::string from_utf8(const char *s, int len, bool crlf, bool cp1252) {
+  std::string out;
+  char prev = 0;
+  for (size_t done = 0; *s != 0 && within(done, len); ++done) {
+    const unsigned n = zep::fuzz::well_formed_length(s);
+    if (n == 0) break;
+    const u32 c = zep::fuzz::well_formed_code(s, n);
+    if (c < 0x80) {
+      if (c == '\n' && crlf && prev != '\r') out += '\r';
+      prev = static_cast<char>(c);
+      out += prev;
+    } else {
+      out += page_byte(c, cp1252);
+    }
+    s += n;
+  }
+  return out;
+}
+
+// Single bytes in, up to len of them.
+std::string to_utf8(const char *s, int len, bool cp1252) {
+  std::string out;
+  for (size_t done = 0; *s != 0 && within(done, len); ++done, ++s) {
+    const Byte c = static_cast<Byte>(*s);
+    if (c < 0x80) {
+      if (c != '\r' || s[1] != '\n') out += static_cast<char>(c);
+    } else if (c >= 0xA0) {
+      put_utf8(out, c);
+    } else if (cp1252 && k_cp1252[c - 0x80] != 0) {
+      put_utf8(out, k_cp1252[c - 0x80]);
+    } else {
+      out += '_';
+    }
+  }
+  return out;
+}
+
 void any_bytes(FuzzedDataProvider &in) {
   const int len = in.ConsumeIntegralInRange<int>(-2, 300);
   const Byte crlf = in.ConsumeIntegral<Byte>();
@@ -68,6 +120,17 @@ void any_bytes(FuzzedDataProvider &in) {
       take(zeptool_ISO8859_1toUTF8(t.str(), len), "ISO8859_1toUTF8").size() > 3 * n ||
       take(zeptool_CP1252toUTF8(t.str(), len), "CP1252toUTF8").size() > 3 * n)
     fail("a converter's result is longer than its input allows");
+  if (take(zeptool_UTF8toISO8859_1(t.str(), len, crlf), "UTF8toISO8859_1") !=
+      from_utf8(t.str(), len, crlf != 0, false))
+    fail("UTF8toISO8859_1(len %d, crlf %u) differs from the reference", len, crlf);
+  if (take(zeptool_UTF8toCP1252(t.str(), len), "UTF8toCP1252") !=
+      from_utf8(t.str(), len, true, true))
+    fail("UTF8toCP1252(len %d) differs from the reference", len);
+  if (take(zeptool_ISO8859_1toUTF8(t.str(), len), "ISO8859_1toUTF8") !=
+      to_utf8(t.str(), len, false))
+    fail("ISO8859_1toUTF8(len %d) differs from the reference", len);
+  if (take(zeptool_CP1252toUTF8(t.str(), len), "CP1252toUTF8") != to_utf8(t.str(), len, true))
+    fail("CP1252toUTF8(len %d) differs from the reference", len);
   if (!take(zeptool_UTF8toCP1252(nullptr, len), "UTF8toCP1252").empty())
     fail("a null text converts to something");
 }
@@ -91,6 +154,7 @@ void round_trip(FuzzedDataProvider &in) {
       default:
         c = kind & 0x80 ? 0x10000 + (v << 4) % 0x100000 : 0x100 + v % 0xFF00;
     }
+    if (c >= 0xD800 && c <= 0xDFFF) c += 0x800;  // a surrogate would end the text
     if (c == 0 || c == '\r') c = '\n';
     put_utf8(text, c);
     put_utf8(want_iso, after_trip(c, false));

@@ -3,13 +3,15 @@
 // counters, the steppers, the decoder, the lower-casing and cleaning copies
 // and the search. Outputs go to blocks exactly as large as the size passed.
 // Beyond "nothing read or written out of bounds": counts stay within the
-// text, steps move forwards or backwards as they say, the 16-bit encoder
-// and the decoder round trip, and a text always contains itself.
+// text, steps move forwards or backwards as they say, the decoder reads
+// every well-formed character as RFC 3629 has it, the 16-bit encoder and the
+// decoder round trip, and a text always contains itself.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <string>
 
 #include "support.h"
+#include "utf8_reference.h"
 #include "zeptool.h"
 
 namespace {
@@ -64,6 +66,11 @@ void decoder(const Text &t, Word code) {
     const char *before = cur;
     const u32 c = zeptool_UTF8toUC(&cur);
     if (cur < before || cur > end + 1) fail("the cursor left the text");
+    if (const unsigned n = zep::fuzz::well_formed_length(before)) {
+      if (c != zep::fuzz::well_formed_code(before, n) || cur != before + n)
+        fail("the well-formed character at %td decodes to U+%04X over %td bytes", before - t.str(),
+             c, cur - before);
+    }
     if (cur == before || c == 0) break;
   }
   if (zeptool_UTF8toUC(nullptr) != 0) fail("a null cursor decodes");
