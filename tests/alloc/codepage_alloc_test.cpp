@@ -55,6 +55,18 @@ TEST(ConversionBufferAllocation, NoBufferGivesNullUntilMemoryIsBack) {
   });
 }
 
+// Only the first block is refused: that conversion gives null, the next one
+// allocates and is whole.
+TEST(ConversionBufferAllocation, RefusedFirstBlockFailsOneConversion) {
+  in_fresh_process([]() -> const char * {
+    RefusedOnce refuse(1);
+    if (zeptool_UTF8toCP1252("a\nb", 0) != nullptr) return "a result without a buffer";
+    const char *r = zeptool_UTF8toCP1252("a\nb", 0);
+    if (r == nullptr || strcmp(r, "a\r\nb") != 0) return "the next conversion is not whole";
+    return nullptr;
+  });
+}
+
 TEST(ConversionBufferAllocation, BufferThatCannotGrowGivesTheShortenedText) {
   in_fresh_process([]() -> const char * {
     const std::string t(1500, 'q');
