@@ -11,7 +11,6 @@
 // and the count of units done are size_t, so results beyond 2 GiB come out
 // whole, and the limit len is compared at that width.
 #include <stdlib.h>
-#include <string.h>
 
 #include "utf8.hpp"
 #include "zeptool.h"
@@ -41,20 +40,51 @@ int dt_sInit() {
   return 0;
 }
 
-// Puts the n bytes of one unit (n <= 3) at pos, growing the buffer by one
-// step when they and the closing NUL do not fit. False when the growth is
-// refused: nothing is put, and buffer, size and pos stay.
-bool dt_sPut(size_t &pos, const Byte *unit, size_t n) {
-  if (pos + n >= dt_sSz) {
-    char *grown = static_cast<char *>(realloc(dt_s, dt_sSz + k_dt_step));
-    if (grown == nullptr) return false;
-    dt_s = grown;
-    dt_sSz += k_dt_step;
-  }
-  memcpy(dt_s + pos, unit, n);
-  pos += n;
+// Grows the buffer by one step; false, with buffer and size as they were,
+// when the heap refuses.
+bool dt_sGrow() {
+  char *grown = static_cast<char *>(realloc(dt_s, dt_sSz + k_dt_step));
+  if (grown == nullptr) return false;
+  dt_s = grown;
+  dt_sSz += k_dt_step;
   return true;
 }
+
+// One conversion's writer into dt_s. A unit of output (one character, or CR
+// LF; at most 3 bytes) goes in whole or not at all, and one byte always stays
+// free for the closing NUL. The buffer's address and size live here, in
+// locals the byte stores cannot alias, rather than being reloaded per byte.
+class Output {
+ public:
+  Output() : buf_(dt_s), size_(dt_sSz) {}
+  bool put(Byte c) {
+    if (!room(1)) return false;
+    buf_[pos_++] = static_cast<char>(c);
+    return true;
+  }
+  bool put(const Byte *unit, size_t n) {
+    if (!room(n)) return false;
+    for (size_t i = 0; i < n; ++i) buf_[pos_ + i] = static_cast<char>(unit[i]);
+    pos_ += n;
+    return true;
+  }
+  char *finish() {
+    buf_[pos_] = 0;
+    return buf_;
+  }
+
+ private:
+  bool room(size_t n) {
+    if (pos_ + n < size_) return true;
+    if (!dt_sGrow()) return false;
+    buf_ = dt_s;
+    size_ = dt_sSz;
+    return true;
+  }
+  char *buf_;
+  size_t size_;
+  size_t pos_ = 0;
+};
 
 // The target byte of a code point above 0x7F; the replacement when the code
 // page lacks it.
@@ -79,29 +109,27 @@ char *from_utf8(const char *s, int len, bool crlf, ToPage to_page) {
   dt_s[0] = 0;
   if (s == nullptr) return dt_s;
   const Byte *p = reinterpret_cast<const Byte *>(s);
-  size_t pos = 0;
+  Output out;
   Byte prev = 0;  // the last ASCII byte taken, for the CR before a LF
   for (size_t done = 0; *p != 0 && within(done, len); ++done) {
-    Byte unit[2];
-    size_t n = 0;
-    const Byte *next = p + 1;
-    if (*p < 0x80) {
-      if (*p == '\n' && crlf && prev != '\r') unit[n++] = '\r';
-      prev = *p;
-      unit[n++] = *p;
-    } else {
-      const char *cursor = reinterpret_cast<const char *>(p);
-      const u32 code = zeptool_UTF8toUC(&cursor);
-      next = reinterpret_cast<const Byte *>(cursor);
-      // Invalid, truncated or ill-formed UTF-8 ends the text.
-      if (!zep::detail::is_well_formed_utf8(code, static_cast<size_t>(next - p))) break;
-      unit[n++] = to_page(code);
+    const Byte c = *p;
+    if (c < 0x80) {
+      static constexpr Byte k_crlf[2] = {'\r', '\n'};
+      const bool cr = c == '\n' && crlf && prev != '\r';
+      if (!(cr ? out.put(k_crlf, 2) : out.put(c))) break;
+      prev = c;
+      ++p;
+      continue;
     }
-    if (!dt_sPut(pos, unit, n)) break;
+    const char *cursor = reinterpret_cast<const char *>(p);
+    const u32 code = zeptool_UTF8toUC(&cursor);
+    const Byte *next = reinterpret_cast<const Byte *>(cursor);
+    // Invalid, truncated or ill-formed UTF-8 ends the text.
+    if (!zep::detail::is_well_formed_utf8(code, static_cast<size_t>(next - p))) break;
+    if (!out.put(to_page(code))) break;
     p = next;
   }
-  dt_s[pos] = 0;
-  return dt_s;
+  return out.finish();
 }
 
 char *to_utf8(const char *s, int len, FromPage control) {
@@ -109,24 +137,24 @@ char *to_utf8(const char *s, int len, FromPage control) {
   dt_s[0] = 0;
   if (s == nullptr) return dt_s;
   const Byte *p = reinterpret_cast<const Byte *>(s);
-  size_t pos = 0;
+  Output out;
   for (size_t done = 0; *p != 0 && within(done, len); ++done, ++p) {
     const Byte c = *p;
-    Byte unit[3];
-    size_t n = 0;
     if (c < 0x80) {
-      if (c != '\r' || p[1] != '\n') unit[n++] = c;  // the LF that follows is put alone
-    } else if (c >= 0xA0) {
-      n = static_cast<size_t>(zep::detail::encode_utf8_16(c, unit));
-    } else if (const Word code = control(c)) {
-      n = static_cast<size_t>(zep::detail::encode_utf8_16(code, unit));
-    } else {
-      unit[n++] = k_replacement;
+      // A CR before a LF is dropped: the LF alone ends the line.
+      if ((c != '\r' || p[1] != '\n') && !out.put(c)) break;
+      continue;
     }
-    if (n != 0 && !dt_sPut(pos, unit, n)) break;
+    const Word code = c >= 0xA0 ? c : control(c);
+    if (code == 0) {
+      if (!out.put(k_replacement)) break;
+      continue;
+    }
+    Byte unit[3];
+    const int n = zep::detail::encode_utf8_16(code, unit);
+    if (!out.put(unit, static_cast<size_t>(n))) break;
   }
-  dt_s[pos] = 0;
-  return dt_s;
+  return out.finish();
 }
 
 }  // namespace
