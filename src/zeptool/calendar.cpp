@@ -4,6 +4,7 @@
 // to a local-midnight time_t and back.
 #include "calendar.hpp"
 
+#include <limits.h>
 #include <string.h>
 #include <time.h>
 
@@ -20,13 +21,16 @@ constexpr Byte k_Mon[12] = {1, 4, 4, 0, 2, 5, 0, 3, 6, 1, 4, 6};
 // first four are used, since they repeat every 400 years.
 constexpr Byte k_Cent[6] = {4, 2, 0, 6, 4, 2};
 
-// The date of tm as one number that grows with the date.
+// The date of tm as one number that grows with the date; negative before
+// 1900.
 long date_key(const struct tm &tm) { return tm.tm_year * 10000L + tm.tm_mon * 100L + tm.tm_mday; }
 
-// The local date of t as a date_key; -1 when localtime_r cannot break it down.
+// The local date of t as a date_key; k_no_date when localtime_r cannot
+// break it down.
+constexpr long k_no_date = LONG_MIN;
 long local_date(time_t t) {
   struct tm tm;
-  return localtime_r(&t, &tm) ? date_key(tm) : -1;
+  return localtime_r(&t, &tm) ? date_key(tm) : k_no_date;
 }
 
 // Local midnight of a date, daylight-saving time taken as off. Where that
@@ -56,11 +60,11 @@ time_t local_midnight(unsigned day, unsigned month, unsigned year) {
   const time_t greenwich = zep::detail::greenwich_seconds(day, month, year, 0, 0, 0);
   time_t before = greenwich - k_two_days, first = greenwich + k_two_days;
   const long low = local_date(before), high = local_date(first);
-  if (low < 0 || low >= want || high < want) return placed ? t : -1;
+  if (low == k_no_date || low >= want || high < want) return placed ? t : -1;
   while (first - before > 1) {
     const time_t mid = before + (first - before) / 2;
     const long date = local_date(mid);
-    if (date < 0) return placed ? t : -1;
+    if (date == k_no_date) return placed ? t : -1;
     (date >= want ? first : before) = mid;
   }
   return first;
