@@ -34,8 +34,8 @@ static_assert(days_since_1900(6, 6, 2079) == 65535);
 static_assert(days_since_1900(1, 3, 2100) == 73108);
 
 // Seconds since the epoch of a Greenwich date and time of day.
-constexpr int64_t greenwich_seconds(unsigned day, unsigned month, unsigned year, unsigned hour,
-                                    unsigned minute, unsigned second) {
+constexpr int64_t greenwich_seconds(unsigned day, unsigned month, unsigned year, int64_t hour,
+                                    int64_t minute, int64_t second) {
   return (days_since_1900(day, month, year) - k_epoch_day) * 86400 + hour * 3600 + minute * 60 +
          second;
 }
