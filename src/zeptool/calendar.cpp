@@ -11,10 +11,9 @@
 #include "zeptool.h"
 
 namespace {
+using zep::detail::dm;
 using zep::detail::is_leap;
 
-// Days of January to December in a common year.
-constexpr Byte dm[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
 // Month codes of the week-day sum, January to December.
 constexpr Byte k_Mon[12] = {1, 4, 4, 0, 2, 5, 0, 3, 6, 1, 4, 6};
 // Century codes of the week-day sum, the first for 1700 to 1799; only the

@@ -7,9 +7,20 @@
 
 namespace zep::detail {
 
+// Days of January to December in a common year.
+inline constexpr uint8_t dm[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+
 // Days of the months before January .. December in a common year.
-inline constexpr uint16_t k_days_before_month[12] = {0,   31,  59,  90,  120, 151,
-                                                     181, 212, 243, 273, 304, 334};
+struct MonthStarts {
+  uint16_t days[12];
+};
+constexpr MonthStarts month_starts() {
+  MonthStarts s{};
+  for (int m = 1; m < 12; ++m) s.days[m] = static_cast<uint16_t>(s.days[m - 1] + dm[m - 1]);
+  return s;
+}
+inline constexpr MonthStarts k_days_before_month = month_starts();
+static_assert(k_days_before_month.days[11] == 334);
 
 constexpr bool is_leap(unsigned year) {
   return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
@@ -24,7 +35,7 @@ constexpr int64_t leaps_through(unsigned year) { return year / 4 - year / 100 + 
 // as mktime normalises them.
 constexpr int64_t days_since_1900(unsigned day, unsigned month, unsigned year) {
   return 365 * (int64_t{year} - 1900) + leaps_through(year - 1) - leaps_through(1899) +
-         k_days_before_month[month - 1] + (month > 2 && is_leap(year)) + day - 1;
+         k_days_before_month.days[month - 1] + (month > 2 && is_leap(year)) + day - 1;
 }
 
 // The day of the Unix epoch, 1970-01-01, in that count.
