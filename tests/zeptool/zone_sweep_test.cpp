@@ -167,7 +167,8 @@ TEST_F(ZoneSweep, DatesAndRFC1123AroundEveryTransition) {
   for (const std::string &name : zone_names()) {
     const std::vector<Period> periods = read_tzif(fs::path(k_zoneinfo) / name);
     if (periods.empty()) continue;  // not a TZif file (tables, lists)
-    zep::test::ScopedTimeZone zone(name.c_str());
+    // The file itself, whatever TZDIR says.
+    zep::test::ScopedTimeZone zone((std::string(k_zoneinfo) + "/" + name).c_str());
     ++zones;
     std::vector<int64_t> days;
     for (size_t i = 1; i < periods.size(); ++i) {
