@@ -83,7 +83,9 @@ ZEP_API char *zeptool_GetSizeS32(u32 n);
  * Local midnight, as kind 5 and zeptool_GetDate16b2uDT() compose it, is local
  * midnight with daylight-saving time taken as not in effect, where that
  * instant lies on the requested date; otherwise (a zone whose clock changes
- * at midnight) the first instant of that date in local time.
+ * at midnight, also where 00:00 does not exist because the clock jumps over
+ * it) the first instant of that date in local time. A date the zone skips
+ * altogether (Pacific/Apia 2011-12-30) gives the first instant after it.
  * @{ */
 
 /** Days in a month.
@@ -119,7 +121,7 @@ ZEP_API int zeptool_GetDate16bComp(Word v, Word *day, Word *month, Word *year);
  * @param v the packed date.
  * @param t receives the time; may be null (then -1 is given).
  * @return 0 with *t set; 1 for v = 0, storing 0; -1 for a null t; -2,
- *         storing -1, when mktime cannot place the date. */
+ *         storing -1, when the local time of the date cannot be found. */
 ZEP_API int zeptool_GetDate16b2uDT(Word v, time_t *t);
 /** Composes a date in one of the value kinds.
  * @param kind 2: the packed 16-bit date; 5: the time_t of local midnight
@@ -127,9 +129,10 @@ ZEP_API int zeptool_GetDate16b2uDT(Word v, time_t *t);
  * @param day the day of the month.
  * @param month the month, 1..12.
  * @param year the year: 1900..2127 for kind 2, 1970 on for kind 5.
- * @return kind 2: the days since 1900-01-01 (above 65535 after 2079-06-06);
- *         kind 5: the time_t, or -1 when mktime fails; 0 for an impossible
- *         date, a year out of range or another kind. */
+ * @return kind 2: the days since 1900-01-01 (above 65535 after 2079-06-06),
+ *         so 1900-01-01 gives 0, the same as a refusal; kind 5: the time_t,
+ *         or -1 when the local time of the date cannot be found; 0 for an
+ *         impossible date, a year out of range or another kind. */
 ZEP_API int64_t zeptool_ComposeDate(Byte kind, Byte day, Byte month, Word year);
 
 /** @} */
@@ -183,7 +186,9 @@ ZEP_API u32 zeptool_GetTimeV(const char *text, Byte kind);
  * @param kind the value kind of the result, as for zeptool_ComposeDate().
  * @param order 1 m/d/y, 2 d/m/y, 3 y/m/d; 0 decides by the values, refusing
  *              ambiguous texts and years below 100.
- * @return what zeptool_ComposeDate() gives; 0 when refused. */
+ * @return what zeptool_ComposeDate() gives; 0 when refused. With kind 2,
+ *         1900-01-01 also gives 0 (its packed date), which cannot be told
+ *         from a refusal: zeptool_GetDateV("1900-01-01", 2, 3) is 0. */
 ZEP_API int64_t zeptool_GetDateV(const char *text, Byte kind, Byte order);
 
 /** @} */
@@ -200,15 +205,20 @@ ZEP_API int64_t zeptool_GetDateV(const char *text, Byte kind, Byte order);
  *         down or a year outside 0..9999. */
 ZEP_API char *zeptool_GetRFC1123Date(const time_t *t);
 /** Reads an RFC 1123 date of the fixed-width form (fields by position;
- * separators and zone name are not checked).
+ * separators and zone name are not checked). The fields are Greenwich time,
+ * converted by calendar arithmetic: the result does not depend on TZ or on
+ * the offsets the local zone has had. Only the fields' ranges are checked,
+ * not the date: day 00 is the last day of the month before and a day past
+ * the month's end (31 Feb) runs into the next month.
  * @param text the NUL-terminated text; may be null.
  * @param t receives the time; may be null.
  * @return 0 with *t set; -1 for a null argument, storing nothing; 1 to 7,
  *         storing 0, for the first bad or missing field: 1 week day, 2 day
  *         (above 31), 3 month, 4 year (outside 1900..2037), 5 hour (above
  *         23), 6 minute (above 59), 7 second (above 60), a number position
- *         without a digit counting as bad; -2, storing -1, when mktime
- *         fails. */
+ *         without a digit counting as bad. Every date of the accepted
+ *         ranges converts, so -2 (storing -1, a failed conversion in
+ *         earlier versions) is never given. */
 ZEP_API int zeptool_GetFromRFC1123Date(const char *text, time_t *t);
 
 /** @} */

@@ -2,41 +2,43 @@
 // calendar.cpp: Gregorian month lengths and week days, and the 16-bit packed
 // date (days since 1900-01-01) with its conversions to day, month and year,
 // to a local-midnight time_t and back.
+#include "calendar.hpp"
+
+#include <limits.h>
 #include <string.h>
 #include <time.h>
 
 #include "zeptool.h"
 
 namespace {
+using zep::detail::dm;
+using zep::detail::is_leap;
 
-// Days of January to December in a common year.
-constexpr Byte dm[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
 // Month codes of the week-day sum, January to December.
 constexpr Byte k_Mon[12] = {1, 4, 4, 0, 2, 5, 0, 3, 6, 1, 4, 6};
 // Century codes of the week-day sum, the first for 1700 to 1799; only the
 // first four are used, since they repeat every 400 years.
 constexpr Byte k_Cent[6] = {4, 2, 0, 6, 4, 2};
 
-constexpr bool is_leap(unsigned year) {
-  return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-}
-
-// Leap years among 1 .. year.
-constexpr unsigned leaps_through(unsigned year) { return year / 4 - year / 100 + year / 400; }
-
-// The date of tm as one number that grows with the date.
+// The date of tm as one number that grows with the date; negative before
+// 1900.
 long date_key(const struct tm &tm) { return tm.tm_year * 10000L + tm.tm_mon * 100L + tm.tm_mday; }
 
-// The local date of t as a date_key; -1 when localtime_r cannot break it down.
+// The local date of t as a date_key; k_no_date when localtime_r cannot
+// break it down.
+constexpr long k_no_date = LONG_MIN;
 long local_date(time_t t) {
   struct tm tm;
-  return localtime_r(&t, &tm) ? date_key(tm) : -1;
+  return localtime_r(&t, &tm) ? date_key(tm) : k_no_date;
 }
 
-// Local midnight of a date, daylight-saving time taken as off. Where a
-// zone's standard time runs ahead of its flagged clock (Europe/Dublin in
-// winter, Africa/Casablanca in Ramadan), that lands on the day before; then
-// the first instant of the date in local time is taken instead.
+// Local midnight of a date, daylight-saving time taken as off. Where that
+// instant lies on another date, or mktime cannot place it, the first instant
+// of the date in local time is taken instead: where a zone's standard time
+// runs ahead of its flagged clock (Europe/Dublin in winter, Africa/Casablanca
+// in Ramadan) midnight lands on the day before, and where standard time
+// itself jumps forward over midnight (Antarctica/Casey 2016-10-22, whose day
+// starts at 03:00) glibc's mktime refuses the 00:00 that does not exist.
 time_t local_midnight(unsigned day, unsigned month, unsigned year) {
   struct tm tm;
   memset(&tm, 0, sizeof tm);
@@ -44,18 +46,24 @@ time_t local_midnight(unsigned day, unsigned month, unsigned year) {
   tm.tm_mon = static_cast<int>(month) - 1;
   tm.tm_year = static_cast<int>(year) - 1900;
   const long want = date_key(tm);
+  // mktime gives -1 both on failure and for the second before the epoch; a
+  // success fills in tm_yday, a failure leaves it alone.
+  tm.tm_yday = -1;
   const time_t t = mktime(&tm);
-  if (t == -1 || local_date(t) == want) return t;
-  // Offsets differ by hours, so the date begins within two days of t; the
-  // local date only grows with the instant, so halving finds its start.
+  const bool placed = t != -1 || tm.tm_yday != -1;
+  if (placed && local_date(t) == want) return t;
+  // Offsets from Greenwich stay below a day, so the local date begins within
+  // two days of its Greenwich midnight; the local date grows with the
+  // instant, so halving finds its start.
   constexpr time_t k_two_days = time_t{2} * 86400;
-  time_t before = t - k_two_days, first = t + k_two_days;
+  const time_t greenwich = zep::detail::greenwich_seconds(day, month, year, 0, 0, 0);
+  time_t before = greenwich - k_two_days, first = greenwich + k_two_days;
   const long low = local_date(before), high = local_date(first);
-  if (low < 0 || low >= want || high < want) return t;
+  if (low == k_no_date || low >= want || high < want) return placed ? t : -1;
   while (first - before > 1) {
     const time_t mid = before + (first - before) / 2;
     const long date = local_date(mid);
-    if (date < 0) return t;
+    if (date == k_no_date) return placed ? t : -1;
     (date >= want ? first : before) = mid;
   }
   return first;
@@ -135,9 +143,7 @@ int64_t zeptool_ComposeDate(Byte kind, Byte day, Byte month, Word year) {
     const Word c = static_cast<Word>(year - 1900);
     if (c > 227) return 0;
     // The true Gregorian count, so that 2100 (not a leap year) stays right.
-    int64_t days = 365 * int64_t{c} + leaps_through(year - 1u) - leaps_through(1899);
-    for (Byte m = 1; m < month; ++m) days += zeptool_GetMonthDays(m, year);
-    return days + day - 1;
+    return zep::detail::days_since_1900(day, month, year);
   }
   if (kind == 5) {
     if (year < 1970) return 0;

@@ -6,6 +6,7 @@
 #include <time.h>
 
 #include "ascii.hpp"
+#include "calendar.hpp"
 #include "zeptool.h"
 
 namespace {
@@ -61,14 +62,6 @@ int read_field(const Field &f, const char *p) {
   return v >= f.lo && v <= f.hi ? v : -1;
 }
 
-// The local zone's standard offset east of Greenwich at this moment.
-int32_t standard_offset() {
-  const time_t now = time(nullptr);
-  struct tm local, gmt;
-  if (!localtime_r(&now, &local) || !gmtime_r(&now, &gmt)) return 0;
-  return static_cast<int32_t>(mktime(&local) - mktime(&gmt));
-}
-
 }  // namespace
 
 extern "C" {
@@ -91,7 +84,6 @@ char *zeptool_GetRFC1123Date(const time_t *t) {
 
 int zeptool_GetFromRFC1123Date(const char *text, time_t *t) {
   if (!text || !t) return -1;
-  const int32_t offset = standard_offset();
   *t = 0;
   // Never look past the terminator: a field cut by it counts as bad.
   const size_t len = strnlen(text, k_text_len);
@@ -102,24 +94,13 @@ int zeptool_GetFromRFC1123Date(const char *text, time_t *t) {
     v[i] = read_field(f, text + f.pos);
     if (v[i] < 0) return i + 1;
   }
-  struct tm tm;
-  memset(&tm, 0, sizeof tm);
-  tm.tm_wday = v[0];  // not compared with the date
-  tm.tm_mday = v[1];
-  tm.tm_mon = v[2];
-  tm.tm_year = v[3] - 1900;
-  tm.tm_hour = v[4];
-  tm.tm_min = v[5];
-  tm.tm_sec = v[6];
-  // mktime gives -1 both on failure and for the second before the epoch; a
-  // success fills in tm_yday, a failure leaves it alone.
-  tm.tm_yday = -1;
-  const time_t value = mktime(&tm);  // the fields as local standard time
-  if (value == -1 && tm.tm_yday == -1) {
-    *t = -1;
-    return -2;
-  }
-  *t = value + offset;
+  // The fields are Greenwich time: counted straight from the calendar, they
+  // name the same instant whatever the process's zone and whatever offsets
+  // that zone has had. The week day (v[0]) is not compared with the date;
+  // day 0 is the last day of the month before and days past the month's end
+  // run into the next month, as mktime takes them.
+  const auto u = [&v](int i) { return static_cast<unsigned>(v[i]); };
+  *t = static_cast<time_t>(zep::detail::greenwich_seconds(u(1), u(2) + 1, u(3), u(4), u(5), u(6)));
   return 0;
 }
 

@@ -237,12 +237,14 @@ TEST(PackedDateToLocalMidnight, StandardTimeEvenInSummer) {
 // in summer); Dublin's winter clock and Casablanca's Ramadan clock are
 // flagged as the daylight-saving ones, an hour behind standard time, so
 // there the result is the first instant of the date: 00:00 on their clock.
-// Every function that composes a date this way agrees.
+// Where standard time itself jumps forward over midnight, 00:00 does not
+// exist and mktime refuses it; the date still begins, at the end of the
+// jump. Every function that composes a date this way agrees.
 TEST(LocalMidnight, OnTheRequestedDateInRealZones) {
   const struct {
     const char *tz;
     unsigned d, m, y;
-    int64_t east;  // the offset of the expected instant's local reading
+    int64_t east;  // the expected instant is 00:00 of the date at this offset
   } cases[] = {
       {"Europe/Dublin", 15, 1, 2024, 0},  // GMT, flagged as daylight saving
       {"Europe/Dublin", 31, 3, 2024, 0},  // IST from 01:00 GMT on
@@ -255,6 +257,12 @@ TEST(LocalMidnight, OnTheRequestedDateInRealZones) {
       {"America/Havana", 10, 3, 2024, -18000},    // 00:00 does not exist: 01:00 CDT
       {"America/Havana", 3, 11, 2024, -18000},    // 00:00 twice: standard time's
       {"Europe/London", 31, 3, 2024, 0},
+      // Standard time jumps over midnight: the day starts at the jump's end.
+      {"Antarctica/Casey", 22, 10, 2016, 28800},           // +08 to +11: 03:00
+      {"America/Rio_Branco", 24, 6, 2008, -18000},         // -05 to -04: 01:00
+      {"Asia/Dili", 17, 9, 2000, 28800},                   // +08 to +09: 01:00
+      {"Australia/Lord_Howe", 1, 3, 1981, 36000},          // +10 to +1030: 00:30
+      {"America/Argentina/Tucuman", 13, 6, 2004, -14400},  // -04 to -03: 01:00
   };
   for (const auto &c : cases) {
     zep::test::ScopedTimeZone zone(c.tz);

@@ -300,6 +300,9 @@ TEST(DateParse, AcceptsAndRefuses) {
       {"1.257.2000", 2, 1, 0},
       {"1.257.2000", 2, 2, 0},
       {"67536/1/1", 2, 0, 0},
+      // 1900-01-01 is packed date 0, which is also the refusal.
+      {"1900-01-01", 2, 3, 0},
+      {"1900-01-02", 2, 3, 1},
       {"13.1.67506", 5, 0, 0},
   };
   for (const auto &c : cases)

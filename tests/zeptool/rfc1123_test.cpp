@@ -104,6 +104,12 @@ TEST(RFC1123Read, StatusesAndValues) {
       {"Wed, 31 Dec 1969 23:59:59 GMT", 0, -1},  // mktime's -1 that is no failure
       {"Mon, 01 Jan 1900 00:00:00 GMT", 0, k_first_1900},
       {"Thu, 31 Dec 2037 23:59:59 GMT", 0, k_last_2037},
+      // Fields are range-checked, not the date: mktime's normalisation.
+      {"Sun, 00 Nov 1994 08:49:37 GMT", 0, k_1994 - 6 * 86400},  // 31 October
+      {"Mon, 00 Jan 1900 00:00:00 GMT", 0, k_first_1900 - 86400},
+      {"Fri, 31 Feb 2023 00:00:00 GMT", 0, 1677801600},                // 3 March 2023
+      {"Sat, 31 Feb 2024 00:00:00 GMT", 0, 1677801600 + 365 * 86400},  // 2 March 2024
+      {"Thu, 31 Dec 2037 23:59:60 GMT", 0, k_last_2037 + 1},
       {"Xyz, 06 Nov 1994 08:49:37 GMT", 1, 0},
       {"Sun, 32 Nov 1994 08:49:37 GMT", 2, 0},
       {"Sun, 06 Foo 1994 08:49:37 GMT", 3, 0},
@@ -162,8 +168,7 @@ TEST(RFC1123Read, ShortTextsStopAtTheirEnd) {
   EXPECT_EQ(2, zeptool_GetFromRFC1123Date(text, &t));
 }
 
-// The reader counts the fields as Greenwich time whatever the local zone, as
-// long as the zone's standard offset does not change over the years.
+// The reader counts the fields as Greenwich time whatever the local zone.
 TEST(RFC1123Read, RoundTripsTheWriterInSeveralZones) {
   for (const char *tz : {"UTC0", "<+0530>-5:30", "<-0930>9:30", "CET-1CEST,M3.5.0,M10.5.0/3"}) {
     zep::test::ScopedTimeZone zone(tz);
@@ -180,10 +185,34 @@ TEST(RFC1123Read, RoundTripsTheWriterInSeveralZones) {
   }
 }
 
-// Real zones whose standard offset has held since 2019, among them two whose
-// flagged daylight-saving clock runs behind standard time (Dublin's winter,
-// Casablanca's Ramadan): the reader takes the fields as standard time and
-// adds the standard offset, so both steps use the same flag.
+// Real zones whose standard offset at the date differs from today's, or
+// whose fields fall into a jump of local standard time: the text names one
+// instant, whatever the process's zone.
+TEST(RFC1123Read, GreenwichTimeInZonesWhoseOffsetsChanged) {
+  const struct {
+    const char *text;
+    time_t t;
+  } dates[] = {
+      {"Sun, 06 Nov 1994 08:49:37 GMT", k_1994},
+      {"Fri, 30 Dec 2011 12:00:00 GMT", 1325246400},  // the day Apia skipped
+      {"Sun, 01 Jul 2012 12:00:00 GMT", 1341144000},  // Moscow at +04 all year
+      {"Sun, 13 Jun 2004 00:24:00 GMT", 1087086240},  // Tucuman's 00:24 local is skipped
+      {"Mon, 01 Jan 1900 00:00:00 GMT", k_first_1900},
+  };
+  for (const char *tz : {"Pacific/Apia", "Africa/Casablanca", "Europe/Moscow",
+                         "America/Argentina/Tucuman", "Pacific/Kiritimati", "UTC0"}) {
+    zep::test::ScopedTimeZone zone(tz);
+    for (const auto &d : dates) {
+      time_t t = 12345;
+      EXPECT_EQ(0, zeptool_GetFromRFC1123Date(d.text, &t)) << tz << " " << d.text;
+      EXPECT_EQ(d.t, t) << tz << " " << d.text;
+      EXPECT_STREQ(d.text, write(t)) << tz;
+    }
+  }
+}
+
+// Real zones, among them two whose flagged daylight-saving clock runs behind
+// standard time (Dublin's winter, Casablanca's Ramadan).
 TEST(RFC1123Read, RoundTripsInRealZones) {
   constexpr time_t k_first_2019 = 1546300800;
   for (const char *tz :
