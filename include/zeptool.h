@@ -377,7 +377,10 @@ ZEP_API u32 zeptool_EncodeB64(const Byte *data, Word len, char *out, Word cap);
 /** Decodes Base64, stopping at the first character outside the alphabet
  * ("=", NUL, blank). No NUL is written and padding is not checked.
  * @param text the Base64 text; null gives 0.
- * @param len at most this many characters are read; 0 gives 0.
+ * @param len at most this many characters are read; 0 gives 0. They are
+ *            read in blocks, so characters after the end of the data may be
+ *            read too, but never past len nor into a page the data does not
+ *            reach.
  * @param out the caller's output array; null gives 0.
  * @param cap at most this many bytes are written; 0 gives 0.
  * @return the complete bytes decoded; 0 with nothing written for the cases

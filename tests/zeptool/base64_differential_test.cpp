@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: MIT
-// The Base64 decoder against a one-character-at-a-time decoder written from
-// its contract: the same count, the same bytes written (the partial byte
-// after the last complete one included) and nothing else touched, on random
-// texts, every byte value at every position of several blocks, padding,
-// texts cut anywhere, every capacity around where decoding ends, texts that
-// end at an inaccessible page and texts that cross a page boundary.
+// The Base64 decoder and encoder against one-character-at-a-time versions
+// written from their contracts. Decoding: the same count, the same bytes
+// written (the partial byte after the last complete one included) and
+// nothing else touched, on random texts, every byte value at every position
+// of several blocks, padding, texts cut anywhere, every capacity around
+// where decoding ends, texts that end at an inaccessible page and texts that
+// cross a page boundary. Encoding: the same characters, terminator and
+// untouched rest for every length and capacity around the end.
 #include <gtest/gtest.h>
 #include <string.h>
 
@@ -163,6 +165,51 @@ TEST(Base64Differential, TextsAcrossAPageBoundary) {
       memcpy(t, text.data(), text.size());
       for (const Word cap : capacities(u32(text.size() * 3 / 4)))
         ASSERT_TRUE(d.same(t, Word(text.size()), cap)) << before << " " << bad;
+    }
+  }
+}
+
+// The whole padded encoding, cut as the capacity requires: nothing when cap
+// is 3 or less, else the whole text when the characters that carry input
+// bits fit in cap - 3, else its first cap - 3 characters; then a NUL.
+u32 reference_encode(const Byte *data, Word len, char *out, Word cap) {
+  if (cap == 0) return 0;
+  std::string full;
+  for (u32 bit = 0; bit < len * 8u; bit += 6) {
+    u32 v = 0;
+    for (u32 k = bit; k < bit + 6; ++k)
+      v = v << 1 | (k < len * 8u ? (data[k / 8] >> (7 - k % 8)) & 1u : 0);
+    full += k_alphabet[v];
+  }
+  const size_t carrying = full.size();
+  while (full.size() % 4) full += '=';
+  if (cap <= 3)
+    full.clear();
+  else if (cap - 3u < carrying)
+    full.resize(cap - 3u);
+  memcpy(out, full.c_str(), full.size() + 1);
+  return u32(full.size());
+}
+
+TEST(Base64Differential, EncodeEveryLengthAndCapacity) {
+  GuardedPages pages(90000);
+  std::mt19937 rng(3);
+  std::vector<Byte> data(48010);
+  for (Byte &b : data) b = Byte(rng());
+  std::vector<Word> lengths;
+  for (Word n = 0; n < 200; ++n) lengths.push_back(n);
+  for (Word n : {1000, 4095, 4096, 4097, 48000, 48001, 48002}) lengths.push_back(n);
+  for (const Word len : lengths) {
+    const u32 full = (len + 2u) / 3 * 4;
+    std::vector<Word> caps = {1, 2, 3, 4, 5, 6, 7, 8, 9, 65535};
+    for (u32 c = full > 8 ? full - 8 : 1; c <= full + 4; ++c) caps.push_back(Word(c));
+    for (const Word cap : caps) {
+      std::vector<char> want(cap, '\x5C');
+      const u32 expected = reference_encode(data.data(), len, want.data(), cap);
+      pages.fill(0x5C);
+      char *out = pages.ending_at_guard<char>(cap);
+      ASSERT_EQ(expected, zeptool_EncodeB64(data.data(), len, out, cap)) << len << " " << cap;
+      ASSERT_EQ(0, memcmp(want.data(), out, cap)) << len << " " << cap;
     }
   }
 }
