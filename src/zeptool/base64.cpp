@@ -141,13 +141,18 @@ u32 zeptool_EncodeB64(const Byte *data, Word len, char *out, Word cap) {
     // A character is written only while it and the padding that may follow
     // it still leave room for the terminator: a whole group of four while
     // n + 6 < cap, with one store.
-    u32 i = 0;
-    for (; i + 3 <= len && n + 7 <= cap; i += 3, n += 4) {
-      const u32 group = u32(data[i]) << 16 | u32(data[i + 1]) << 8 | data[i + 2];
-      const char chars[4] = {encSet[group >> 18], encSet[(group >> 12) & 63],
-                             encSet[(group >> 6) & 63], encSet[group & 63]};
-      memcpy(out + n, chars, 4);
+    const u32 room = cap >= 7 ? (cap - 7u) / 4 + 1 : 0;
+    const u32 whole = len / 3u < room ? len / 3u : room;
+    const Byte *in = data;
+    for (char *o = out, *end = out + 4 * whole; o != end; o += 4, in += 3) {
+      const u32 group = u32(in[0]) << 16 | u32(in[1]) << 8 | in[2];
+      const u32 chars =
+          u32(Byte(encSet[group >> 18])) | u32(Byte(encSet[(group >> 12) & 63])) << 8 |
+          u32(Byte(encSet[(group >> 6) & 63])) << 16 | u32(Byte(encSet[group & 63])) << 24;
+      memcpy(o, &chars, 4);
     }
+    u32 i = 3 * whole;
+    n = 4 * whole;
     // The last group, cut by the input or by cap, one character at a time.
     for (; i < len; i += 3) {
       const u32 rest = len - i;

@@ -125,6 +125,7 @@ TEST(SystemFigures, EveryMemoryUnit) {
     EXPECT_EQ(c.avail, zeptool_GetAvailRAM()) << c.unit;
   }
   g_sysinfo = SysinfoMode::real;
+  zeptool_GetSysRAM();  // the real figures again for whoever comes next
 }
 
 // The first values random() gives after srandom(seed).
