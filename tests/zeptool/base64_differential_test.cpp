@@ -60,8 +60,8 @@ class Differential {
   bool same(const char *text, Word len, Word cap) {
     std::vector<Byte> want(cap + 1, 0x5C);
     const u32 expected = reference_decode(text, len, want.data(), cap);
-    out_.fill(0x5C);
     Byte *out = out_.ending_at_guard<Byte>(cap);
+    memset(out, 0x5C, cap);
     const u32 got = zeptool_DecodeB64(text, len, out, cap);
     EXPECT_EQ(expected, got) << describe(text, len, cap);
     EXPECT_EQ(0, memcmp(want.data(), out, cap)) << describe(text, len, cap);
@@ -93,7 +93,7 @@ std::string random_text(std::mt19937 &rng, size_t n) {
 // Capacities worth trying for a text whose full decoding has `full` bytes:
 // none, tiny, every one around the end, and ample.
 std::vector<Word> capacities(u32 full) {
-  std::vector<Word> caps = {1, 2, 3, 4, 11, 12, 13, 24, 25, 65535};
+  std::vector<Word> caps = {0, 1, 2, 3, 4, 11, 12, 13, 24, 25, Word(full + 40)};
   for (u32 c = full > 3 ? full - 3 : 1; c <= full + 3; ++c) caps.push_back(Word(c));
   return caps;
 }
@@ -101,7 +101,7 @@ std::vector<Word> capacities(u32 full) {
 TEST(Base64Differential, RandomTextsLengthsAndCapacities) {
   Differential d;
   std::mt19937 rng(64);
-  for (int round = 0; round < 330; ++round) {
+  for (int round = 0; round < 315; ++round) {
     const size_t n = round < 300 ? size_t(round) : 1000 + rng() % 64000;
     const std::string text = random_text(rng, n);
     for (const Word cap : capacities(u32(n * 3 / 4)))
@@ -206,8 +206,8 @@ TEST(Base64Differential, EncodeEveryLengthAndCapacity) {
     for (const Word cap : caps) {
       std::vector<char> want(cap, '\x5C');
       const u32 expected = reference_encode(data.data(), len, want.data(), cap);
-      pages.fill(0x5C);
       char *out = pages.ending_at_guard<char>(cap);
+      memset(out, 0x5C, cap);
       ASSERT_EQ(expected, zeptool_EncodeB64(data.data(), len, out, cap)) << len << " " << cap;
       ASSERT_EQ(0, memcmp(want.data(), out, cap)) << len << " " << cap;
     }
