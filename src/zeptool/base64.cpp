@@ -144,7 +144,7 @@ u32 zeptool_EncodeB64(const Byte *data, Word len, char *out, Word cap) {
     const u32 room = cap >= 7 ? (cap - 7u) / 4 + 1 : 0;
     const u32 whole = len / 3u < room ? len / 3u : room;
     const Byte *in = data;
-    for (char *o = out, *end = out + 4 * whole; o != end; o += 4, in += 3) {
+    for (char *o = out, *end = out + size_t{4} * whole; o != end; o += 4, in += 3) {
       const u32 group = u32(in[0]) << 16 | u32(in[1]) << 8 | in[2];
       const u32 chars =
           u32(Byte(encSet[group >> 18])) | u32(Byte(encSet[(group >> 12) & 63])) << 8 |
