@@ -112,6 +112,22 @@ TEST(Base64Differential, RandomTextsLengthsAndCapacities) {
   }
 }
 
+// Decoding in place, into the text's own bytes, works as the character-wise
+// decoding does: each byte lands behind the characters still to be read.
+TEST(Base64Differential, InPlace) {
+  std::mt19937 rng(12);
+  for (size_t n : {0, 1, 5, 16, 17, 31, 32, 33, 100, 1001, 4096, 60000}) {
+    const std::string text = random_text(rng, n) + "==";
+    std::vector<Byte> want(n + 1);
+    const u32 expected = reference_decode(text.data(), Word(text.size()), want.data(), Word(n + 1));
+    std::string buf = text;
+    const u32 got = zeptool_DecodeB64(buf.data(), Word(buf.size()),
+                                      reinterpret_cast<Byte *>(buf.data()), Word(n + 1));
+    ASSERT_EQ(expected, got) << n;
+    EXPECT_EQ(0, memcmp(want.data(), buf.data(), got)) << n;
+  }
+}
+
 // Every byte value at every position of the first blocks ends the data
 // exactly where the reference does, whatever the capacity.
 TEST(Base64Differential, EveryByteAtEveryPosition) {
