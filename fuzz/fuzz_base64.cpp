@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 // fuzz_base64.cpp: the Base64 decoder and checker on any text, and the
 // encode / decode round trip, which must give the input back. Output blocks
-// are exactly as large as the capacity passed, so a write past it is seen.
+// are exactly as large as the capacity passed, so a write past it is seen;
+// a decoding counts exactly the complete bytes of the alphabet run and
+// writes nothing beyond the partial byte after them.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <vector>
@@ -19,8 +21,23 @@ void decode_and_check(FuzzedDataProvider &in) {
   const zep::fuzz::Text text(s.data(), s.size());
   const Word len = static_cast<Word>(len_limit % (s.size() + 2));
   Byte *const o = static_cast<Byte *>(malloc(cap));
+  if (cap) memset(o, 0xA5, cap);
   const u32 got = zeptool_DecodeB64(text.str(), len, o, cap);
-  if (got > cap || got > len * 3u / 4) fail("decoded %u bytes (cap %u, len %u)", got, cap, len);
+  // The data ends at the first character outside the alphabet or at len;
+  // its complete bytes are counted, up to cap.
+  static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  u32 run = 0;
+  while (run < len && memchr(alphabet, text.str()[run], 64)) ++run;
+  const u32 want = cap == 0 ? 0 : run * 3 / 4 < cap ? run * 3 / 4 : cap;
+  if (got != want) fail("decoded %u bytes, not %u (cap %u, len %u)", got, want, cap, len);
+  // Beyond the partial byte after the last complete one nothing is written,
+  // and what is counted agrees with a decoding that has room for everything.
+  for (u32 k = got + 1; k < cap; ++k)
+    if (o[k] != 0xA5) fail("byte %u written past the %u decoded (cap %u)", k, got, cap);
+  Byte *const all = static_cast<Byte *>(malloc(65536));
+  if (zeptool_DecodeB64(text.str(), len, all, 65535) < got || memcmp(all, o, got) != 0)
+    fail("%u bytes decoded with cap %u differ from a decoding with room", got, cap);
+  free(all);
   free(o);
   const int check = zeptool_CheckB64(text.str());
   if (check != 0 && check != 1 && check != 2) fail("check gives %d", check);

@@ -391,7 +391,10 @@ ZEP_API u32 zeptool_EncodeB64(const Byte *data, Word len, char *out, Word cap);
 /** Decodes Base64, stopping at the first character outside the alphabet
  * ("=", NUL, blank). No NUL is written and padding is not checked.
  * @param text the Base64 text; null gives 0.
- * @param len at most this many characters are read; 0 gives 0.
+ * @param len at most this many characters are read; 0 gives 0. They are
+ *            read in blocks, so characters after the end of the data may be
+ *            read too, but never past len nor into a page the data does not
+ *            reach.
  * @param out the caller's output array; null gives 0.
  * @param cap at most this many bytes are written; 0 gives 0.
  * @return the complete bytes decoded; 0 with nothing written for the cases
@@ -548,15 +551,18 @@ enum {
  * block belongs to the ring: never free it.
  * @param size in: the bytes needed; out: the slot's capacity in bytes, a
  *             multiple of 512. May be null.
- * @return the slot's buffer; null for a null size, a size of 0 or above
- *         4294966784, or no memory (the ring is then unchanged). */
+ * @return the slot's buffer, errno left as it was; null for a null size,
+ *         a size of 0 or above 4294966784, or no memory (the ring is then
+ *         unchanged). */
 ZEP_API char *zeptool_GetBuf(u32 *size);
 /** printf-formatted text in a ring slot (a second slot when the text
- * outgrows the first).
+ * outgrows the first). %m shows errno as it was at the call, whatever the
+ * allocator does to it.
  * @param format the printf format; the arguments may be ring texts still
  *               valid.
  * @param ... the values the format names.
- * @return the text; the shared empty text when out of memory. */
+ * @return the text, errno left as it was; the shared empty text for a null
+ *         format, a format error or out of memory. */
 ZEP_API char *zeptool_Print(const char *format, ...) ZEPTOOL_PRINTF_FORMAT(1, 2);
 /** Blanks in a ring slot, for indentation.
  * @param n the number of blanks.

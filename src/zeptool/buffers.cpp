@@ -13,7 +13,11 @@
 // - a ring text stays valid until eight further slots have been handed out,
 //   so a call reads its texts before it takes a slot: zeptool_Print formats
 //   into a stack buffer, or for a long text into a kept staging block, and
-//   only then copies into its slot.
+//   only then copies into its slot;
+// - a successful allocation may change errno (ISO C allows it), so the ring
+//   functions give it back as the caller left it, and both passes of a long
+//   zeptool_Print see the caller's errno for %m.
+#include <errno.h>
 #include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -78,6 +82,9 @@ extern "C" {
 
 char *zeptool_GetBuf(u32 *size) {
   if (!size || *size == 0 || *size > 0xFFFFFFFFu - (k_slot_step - 1)) return nullptr;
+  // A successful allocation may change errno; a caller that formats a
+  // message with %m after taking a slot must still see its own.
+  const int caller_errno = errno;
   if (!p_buf) {
     p_buf = static_cast<Ring *>(calloc(1, sizeof(Ring)));
     if (!p_buf) return nullptr;  // the next request tries again
@@ -87,6 +94,7 @@ char *zeptool_GetBuf(u32 *size) {
   if (!reserve(p_buf->buf[slot], p_buf->cap[slot], *size)) return nullptr;
   *size = p_buf->cap[slot];
   p_buf->next = Byte((slot + 1) % k_zeptool_MinTxtB);
+  errno = caller_errno;
   return p_buf->buf[slot];
 }
 
@@ -94,20 +102,30 @@ char *zeptool_Print(const char *format, ...) {
   if (!format) return empty_text();
   // The whole text is made before any slot is taken: an argument, or the
   // format itself, may lie in the slot that this call takes.
+  const int caller_errno = errno;
   char first[k_slot_step];
   va_list args;
   va_start(args, format);
   va_list again;
   va_copy(again, args);
-  const int n = vsnprintf(first, sizeof first, format, args);
+  int n = vsnprintf(first, sizeof first, format, args);
   va_end(args);
   const char *text = first;
   if (n >= 0 && u32(n) >= sizeof first) {
-    text = reserve(stage, stage_cap, u32(n) + 1) ? stage : nullptr;
-    if (text) vsnprintf(stage, stage_cap, format, again);
+    // Growing the staging block may change errno, and %m shows the caller's
+    // in both passes. The length copied is the one the second pass gave for
+    // the bytes it wrote; a text that no longer fits is refused.
+    if (!reserve(stage, stage_cap, u32(n) + 1)) {
+      n = -1;
+    } else {
+      errno = caller_errno;
+      n = vsnprintf(stage, stage_cap, format, again);
+      if (n >= 0 && u32(n) >= stage_cap) n = -1;
+      text = stage;
+    }
   }
   va_end(again);
-  if (n < 0 || !text) return empty_text();
+  if (n < 0) return empty_text();
   u32 size = k_slot_step;
   char *buf = zeptool_GetBuf(&size);
   if (buf && u32(n) >= size) {
@@ -117,6 +135,7 @@ char *zeptool_Print(const char *format, ...) {
   }
   if (!buf) return empty_text();
   memcpy(buf, text, size_t(n) + 1);
+  errno = caller_errno;
   return buf;
 }
 

@@ -2,17 +2,23 @@
 // The scratch-buffer ring without memory: requests give null, the texts made
 // in the ring give the empty text, nothing handed out before is lost, and the
 // ring works again once memory is back.
+#include <errno.h>
 #include <gtest/gtest.h>
 #include <string.h>
 
 #include <string>
+#include <vector>
 
 #include "support/failing_alloc.h"
+#include "support/fresh_process.h"
 #include "zeptool.h"
 
 namespace {
 using zep::test::allocation_calls;
+using zep::test::ErrnoChangingAllocations;
 using zep::test::FailingAllocations;
+using zep::test::in_fresh_process;
+using zep::test::RefusedOnce;
 
 // Run alone (as ctest runs every test), this meets the ring before it
 // exists, so the failing allocation is the ring's own.
@@ -104,6 +110,109 @@ TEST(RingAllocation, LargestAcceptedAndSmallestRefusedSize) {
     EXPECT_EQ(c.calls, allocation_calls() - before) << c.size;
     EXPECT_EQ(c.size, size);
   }
+}
+
+// ---- the heap as ISO C allows it: one refusal, and errno changed on success
+
+// The k-th allocation of a call refused, for every k the call makes, while
+// every successful allocation sets errno: each result is whole or the empty
+// text, a refused call succeeds when repeated, %m shows the caller's errno,
+// the caller's errno is kept on success, and the last texts handed out
+// before stay intact. sizes ascend, so every call has to grow what it uses.
+// Gives what failed, or nullptr.
+template <typename Make>
+const char *refuse_each_allocation(const std::vector<u32> &sizes, Make make) {
+  static std::string why;
+  ErrnoChangingAllocations clobber(ENOMEM);
+  for (const u32 size : sizes) {
+    for (unsigned long k = 1;; ++k) {
+      const char *kept = zeptool_Print("kept %u %lu", size, k);
+      const std::string kept_text = kept;
+      std::string want;
+      errno = EACCES;
+      const unsigned long before = allocation_calls();
+      const char *got;
+      {
+        RefusedOnce refuse(k);
+        got = make(size, want);
+      }
+      const unsigned long made = allocation_calls() - before;
+      const size_t n = strnlen(got, want.size() + 1);
+      why = "size " + std::to_string(size) + ", allocation " + std::to_string(k) + ": ";
+      if (kept_text != kept) return (why += "an earlier text was lost").c_str();
+      if (k > made) {  // nothing was refused: the call is done
+        if (std::string(got, n) != want) return (why += "text not whole").c_str();
+        if (errno != EACCES) return (why += "caller's errno not kept").c_str();
+        break;
+      }
+      if (*got != 0) return (why += "refused call gives no empty text").c_str();
+      errno = EACCES;
+      got = make(size, want);
+      if (std::string(got, strnlen(got, want.size() + 1)) != want)
+        return (why += "repeated call not whole").c_str();
+    }
+  }
+  return nullptr;
+}
+
+TEST(RingHeap, PrintRefusedOnceAndChangingErrno) {
+  in_fresh_process([]() -> const char * {
+    // From just below a slot to far beyond: the stack, the staging block and
+    // both slots each have to grow somewhere on the way.
+    const std::vector<u32> sizes = {1, 400, 511, 512, 513, 600, 1100, 5000, 70000, 300000};
+    return refuse_each_allocation(sizes, [](u32 size, std::string &want) {
+      const std::string fill(size, 'p');
+      want = fill + strerror(EACCES);
+      return zeptool_Print("%s%m", fill.c_str());
+    });
+  });
+}
+
+TEST(RingHeap, SlotsRefusedOnceAndChangingErrno) {
+  in_fresh_process([]() -> const char * {
+    const std::vector<u32> sizes = {1, 300, 600, 1500, 9000, 30000};
+    const char *failed = refuse_each_allocation(sizes, [](u32 size, std::string &want) {
+      want = std::string(size, 'f');
+      return zeptool_GetTokenStr(("a," + want + ",b").c_str(), ',', 1);
+    });
+    if (failed) return failed;
+    failed = refuse_each_allocation({40000, 90000}, [](u32 size, std::string &want) {
+      u32 got = size;
+      char *buf = zeptool_GetBuf(&got);
+      want = std::string(size - 1, 'g');
+      if (!buf) return "";
+      if (got < size) return "?";
+      memcpy(buf, want.c_str(), size);
+      return static_cast<const char *>(buf);
+    });
+    if (failed) return failed;
+    return refuse_each_allocation({255}, [](u32 size, std::string &want) {
+      want = std::string(size, ' ');
+      return zeptool_Ident(Byte(size));
+    });
+  });
+}
+
+// The first pass measures the text with the caller's errno, the staging
+// block grows (and the allocator changes errno), and the second pass must
+// show the same errno: otherwise the copy of the first pass's length holds a
+// text of another length, without its terminator or cut short.
+TEST(RingHeap, PrintShowsTheCallersErrnoAfterGrowing) {
+  in_fresh_process([]() -> const char * {
+    const struct { int caller, allocator; } pairs[] = {{EACCES, ENOMEM}, {ENOMEM, EACCES}};
+    u32 size = 512;
+    for (const auto &p : pairs) {
+      ErrnoChangingAllocations clobber(p.allocator);
+      for (int i = 0; i < 4; ++i, size = size * 3) {  // every text grows the staging block
+        const std::string fill(size, 'm'), want = fill + strerror(p.caller);
+        errno = p.caller;
+        const char *got = zeptool_Print("%s%m", fill.c_str());
+        if (std::string(got, strnlen(got, want.size() + 1)) != want)
+          return "%m shows another errno or the text lost its terminator";
+      }
+    }
+    return nullptr;
+  });
 }
 
 }  // namespace

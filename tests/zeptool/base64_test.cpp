@@ -86,6 +86,7 @@ TEST(Base64, DecodeTable) {
       {"TWFu", 3, 8, "Ma"},       {"T", 1, 8, ""},
       {"=TWFu", 5, 8, ""},        {"TWFu", 0, 8, ""},
       {"TWFu", 4, 0, ""},         {"+/+/", 4, 8, "\xFB\xFF\xBF"},
+      {"TWF{", 4, 8, "Ma"},
   };
   for (const auto &c : cases) {
     Byte out[16];
@@ -93,6 +94,24 @@ TEST(Base64, DecodeTable) {
     const u32 n = zeptool_DecodeB64(c.text, c.len, out, c.cap);
     EXPECT_EQ(std::string(c.data), std::string(reinterpret_cast<char *>(out), n)) << c.text;
     EXPECT_EQ(0xAA, out[c.cap]) << c.text << ": a byte at cap was written";
+  }
+  // The characters next to each range of the alphabet end the data; the
+  // ends of the ranges are members.
+  for (const char c : std::string("*,.:@[`{\x7F\x80\xFF")) {
+    const char text[] = {'T', 'W', 'F', c, 0};
+    Byte out[8];
+    EXPECT_EQ(2u, zeptool_DecodeB64(text, 4, out, sizeof out)) << int(c);
+  }
+  const struct {
+    char c;
+    Byte value;
+  } ends[] = {{'A', 0},  {'Z', 25}, {'a', 26}, {'z', 51},
+              {'0', 52}, {'9', 61}, {'+', 62}, {'/', 63}};
+  for (const auto &e : ends) {
+    const char text[] = {'A', 'A', 'A', e.c, 0};
+    Byte out[8];
+    EXPECT_EQ(3u, zeptool_DecodeB64(text, 4, out, sizeof out)) << e.c;
+    EXPECT_EQ(e.value, out[2]) << e.c;
   }
   Byte out[4];
   EXPECT_EQ(0u, zeptool_DecodeB64(nullptr, 4, out, 4));

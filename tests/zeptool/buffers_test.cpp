@@ -2,6 +2,7 @@
 // The scratch-buffer ring and the texts made in it, packed string lists and
 // the two character operations.
 #include <gtest/gtest.h>
+#include <malloc.h>
 #include <string.h>
 
 #include <set>
@@ -95,6 +96,30 @@ TEST(RingTexts, PrintOfExactlyOneSlotKeepsItsLastCharacter) {
   zep::test::in_fresh_process([]() -> const char * {
     const std::string text = std::string(511, 'q') + "!";
     return text == zeptool_Print("%s", text.c_str()) ? nullptr : "512-character text not whole";
+  });
+}
+
+// The same text must not touch its first slot beyond 512 bytes: the bytes
+// that glibc's block holds past the slot's capacity carry a canary, which a
+// 513th byte written there would hit. (ASan gives no such slack and reports
+// the write itself.)
+TEST(RingTexts, PrintOfExactlyOneSlotWritesNothingPastIt) {
+  zep::test::in_fresh_process([]() -> const char * {
+    u32 size = 1;
+    char *first = zeptool_GetBuf(&size);
+    if (!first || size != 512) return "the first slot has not 512 bytes";
+    for (int i = 1; i < k_zeptool_MinTxtB; ++i) {
+      u32 one = 1;
+      if (!zeptool_GetBuf(&one)) return "no slot";
+    }
+    const size_t usable = malloc_usable_size(first);
+    if (usable > 512) memset(first + 512, 0x5A, usable - 512);
+    const std::string text(512, 'c');
+    const char *got = zeptool_Print("%s", text.c_str());
+    for (size_t i = 512; i < usable; ++i)
+      if (first[i] != 0x5A) return "a byte written past the 512-byte slot";
+    if (got == first || text != got) return "512-character text not whole in the next slot";
+    return nullptr;
   });
 }
 

@@ -233,6 +233,20 @@ TEST_F(EnforceDir, ReportsEntriesThatCannotBeDirectories) {
   EXPECT_FALSE(is_dir("made/link"));
 }
 
+// stat fails for another reason than a missing entry: a component longer
+// than any name the file system allows is reported, never given to mkdir.
+TEST_F(EnforceDir, ReportsPathsThatStatRefuses) {
+  const std::string name(300, 'n');
+  std::string err;
+  for (const std::string &relative : {name, name + "/below/", "ok/" + name + "/x"}) {
+    EXPECT_EQ(1, enforce(relative, &err)) << relative;
+    const std::string failing = relative.substr(0, relative.find(name) + name.size());
+    EXPECT_EQ("Can't create dir " + root_ + "/" + failing + " (" + strerror(ENAMETOOLONG) + ")\n",
+              err);
+  }
+  EXPECT_TRUE(is_dir("ok"));
+}
+
 // Processes creating the same new path at once: whoever loses a mkdir race
 // finds the directory made by another and carries on.
 TEST_F(EnforceDir, ConcurrentCreatorsAllSucceed) {
