@@ -4,6 +4,7 @@
 // its own right result, and the slot must end on an entry of its table.
 // Each test re-arms its slots, and ctest runs each in a process of its own.
 #include <gtest/gtest.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include <algorithm>
@@ -107,6 +108,46 @@ TEST(ConcurrentFirstCall, FirstEntry) {
       EXPECT_EQ(strstr(hay, t % 2 ? "needle" : "another"), got[t]) << "thread " << t;
     EXPECT_EQ(StrnStr_f[0], StrnStr);
     EXPECT_TRUE(in_table(memsearch8, memsearch8_f));
+  }
+}
+
+// Each thread adds to a set of its own while memsearch32 is unselected:
+// every add of a present value finds it, and no set holds a duplicate.
+TEST(ConcurrentFirstCall, SetAdd) {
+  for (int round = 0; round < kRounds; ++round) {
+    memsearch32 = Init_memsearch32;
+    memset32 = Init_memset32;
+    u32 *a[kThreads] = {};
+    u32 n[kThreads] = {}, cap[kThreads] = {}, again[kThreads] = {};
+    for (int t = 0; t < kThreads; ++t) {
+      SetAdd32(&a[t], 7, &n[t], &cap[t]);
+      SetAdd32(&a[t], 8 + t, &n[t], &cap[t]);
+    }
+    race([&](int t) { again[t] = SetAdd32(&a[t], 7, &n[t], &cap[t]); });
+    for (int t = 0; t < kThreads; ++t) {
+      EXPECT_EQ(0u, again[t]) << "thread " << t;
+      EXPECT_EQ(2u, n[t]) << "thread " << t;
+      free(a[t]);
+    }
+    EXPECT_TRUE(in_table(memsearch32, memsearch32_f));
+  }
+}
+
+// The SSE2 16-bit field search fills its vectors through memset16, which
+// every thread's call may be selecting.
+TEST(ConcurrentFirstCall, FieldSearchVectors) {
+  for (int round = 0; round < kRounds; ++round) {
+    memset16 = Init_memset16;
+    memset32 = Init_memset32;
+    alignas(16) Word data[kThreads][96];
+    const Word *got[kThreads];
+    for (int t = 0; t < kThreads; ++t) {
+      for (Word &x : data[t]) x = 0x00F0;
+      data[t][t * 11 + 3] = 0x0A5F;
+    }
+    race([&](int t) { got[t] = bitmapsearch16_f[1](data[t], 0xA5, 4, 8, 96); });
+    for (int t = 0; t < kThreads; ++t) EXPECT_EQ(&data[t][t * 11 + 3], got[t]) << "thread " << t;
+    EXPECT_TRUE(in_table(memset16, memset16_f));
   }
 }
 
