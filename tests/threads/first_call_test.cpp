@@ -68,12 +68,22 @@ TEST(ConcurrentFirstCall, ValueSearch) {
   for (int round = 0; round < kRounds; ++round) {
     memsearch16 = Init_memsearch16;
     memset32 = Init_memset32;
+    memset16 = Init_memset16;
     alignas(16) Word data[kThreads][300] = {};
-    const Word *got[kThreads];
+    const Word *got[kThreads], *field[kThreads];
     for (int t = 0; t < kThreads; ++t) data[t][t * 37 + 1] = 0x5a5a;
-    race([&](int t) { got[t] = memsearch16(data[t], 0x5a5a, 300); });
-    for (int t = 0; t < kThreads; ++t) EXPECT_EQ(&data[t][t * 37 + 1], got[t]) << "thread " << t;
+    // The SSE2 field search fills its vectors through memset16, which every
+    // thread may be selecting; its field (bits 4..11) is 0xA5 only there.
+    race([&](int t) {
+      got[t] = memsearch16(data[t], 0x5a5a, 300);
+      field[t] = bitmapsearch16_f[1](data[t], 0xA5, 4, 8, 300);
+    });
+    for (int t = 0; t < kThreads; ++t) {
+      EXPECT_EQ(&data[t][t * 37 + 1], got[t]) << "thread " << t;
+      EXPECT_EQ(&data[t][t * 37 + 1], field[t]) << "thread " << t;
+    }
     EXPECT_TRUE(in_table(memsearch16, memsearch16_f));
+    EXPECT_TRUE(in_table(memset16, memset16_f));
     EXPECT_TRUE(in_table(memset32, memset32_f));
   }
 }
@@ -130,24 +140,6 @@ TEST(ConcurrentFirstCall, SetAdd) {
       free(a[t]);
     }
     EXPECT_TRUE(in_table(memsearch32, memsearch32_f));
-  }
-}
-
-// The SSE2 16-bit field search fills its vectors through memset16, which
-// every thread's call may be selecting.
-TEST(ConcurrentFirstCall, FieldSearchVectors) {
-  for (int round = 0; round < kRounds; ++round) {
-    memset16 = Init_memset16;
-    memset32 = Init_memset32;
-    alignas(16) Word data[kThreads][96];
-    const Word *got[kThreads];
-    for (int t = 0; t < kThreads; ++t) {
-      for (Word &x : data[t]) x = 0x00F0;
-      data[t][t * 11 + 3] = 0x0A5F;
-    }
-    race([&](int t) { got[t] = bitmapsearch16_f[1](data[t], 0xA5, 4, 8, 96); });
-    for (int t = 0; t < kThreads; ++t) EXPECT_EQ(&data[t][t * 11 + 3], got[t]) << "thread " << t;
-    EXPECT_TRUE(in_table(memset16, memset16_f));
   }
 }
 
