@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -341,9 +342,15 @@ ProgramRun run_into_closed_pipe(bool after_first_line) {
   int out[2], err[2];
   if (pipe(out) != 0 || pipe(err) != 0) return r;
   if (!after_first_line) close(out[0]);
+  // stdbuf works by preloading a library, which an ASan build must be told
+  // to accept.
+  const char *asan = getenv("ASAN_OPTIONS");
+  const std::string asan_options =
+      std::string(asan ? asan : "") + (asan && *asan ? ":" : "") + "verify_asan_link_order=0";
   const pid_t pid = fork();
   if (pid == 0) {
     signal(SIGPIPE, SIG_DFL);
+    setenv("ASAN_OPTIONS", asan_options.c_str(), 1);
     dup2(out[1], 1);
     dup2(err[1], 2);
     if (after_first_line) close(out[0]);
