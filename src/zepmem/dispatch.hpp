@@ -68,7 +68,7 @@ extern u64 (*selection_clock)();
 // Fills n elements from d with v through the fill slot of T's width; defined
 // below, after the families it reaches.
 template <typename T>
-void fill_through_slot(T *d, T v, u32 n);
+inline void fill_through_slot(T *d, T v, u32 n);
 
 // Timing selection of one family. Bench(entry, scratch, args...) makes the
 // family's benchmark call of one entry on the cleared scratch block (args are
