@@ -339,9 +339,10 @@ typedef char *t_StrnStr(const char *, const char *, uint32_t);
  * <b>Timing selectors</b> (fills, value and range searches, memsearch8a,
  * ChkSum32) allocate one 32 KiB scratch block and clear it (through the
  * memset32 slot; memset32's own selector clears it itself, so memset32 is
- * usually the first slot selected in a process), read the clock
- * zeptool_GetuT() once more than the table has entries, and make one
- * benchmark call per non-null entry between two readings. The choice rule:
+ * usually the first slot selected in a process), read the monotonic
+ * nanosecond clock (clock_gettime(CLOCK_MONOTONIC)) once more than the table
+ * has entries, and make one benchmark call per non-null entry between two
+ * readings. The choice rule:
  * start with no chosen entry; for each non-null entry in table order, take
  * it when nothing is chosen yet or when its duration is strictly smaller
  * than the best so far. Equal durations keep the earlier entry; null entries

@@ -2,21 +2,36 @@
 // zep_pick: makes the first call through one timing-selected slot, as a fresh
 // process of a user's program would, and prints the table index the selector
 // stored, then the table's size: "<index> <entries>". bench/ratios runs it in
-// many processes to see how often each slot lands on its fastest entry.
+// many processes to see how often each slot lands on its fastest entry. With
+// -t a third field gives the first call's duration in nanoseconds (monotonic
+// clock), selection included: "<index> <entries> <ns>".
 #include <stdio.h>
 #include <string.h>
+#include <time.h>
 
 #include "zepmem.h"
 
 namespace {
 
 alignas(16) Byte g_data[64];
+bool g_timed = false;
+u64 g_start = 0;
+
+u64 now_ns() {
+  struct timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<u64>(ts.tv_sec) * 1000000000u + static_cast<u64>(ts.tv_nsec);
+}
 
 template <typename Fn, size_t N>
 int report(Fn *slot, Fn *const (&table)[N]) {
+  const u64 took = now_ns() - g_start;
   for (size_t i = 0; i < N; ++i) {
     if (table[i] == slot) {
-      printf("%zu %zu\n", i, N);
+      if (g_timed)
+        printf("%zu %zu %llu\n", i, N, static_cast<unsigned long long>(took));
+      else
+        printf("%zu %zu\n", i, N);
       return 0;
     }
   }
@@ -32,14 +47,16 @@ T *data() {
 }  // namespace
 
 int main(int argc, char **argv) {
-  if (argc != 2) {
-    fputs("usage: zep_pick <slot>\n", stderr);
+  g_timed = argc == 3 && strcmp(argv[1], "-t") == 0;
+  if (argc != 2 + g_timed) {
+    fputs("usage: zep_pick [-t] <slot>\n", stderr);
     return 2;
   }
-  const char *s = argv[1];
+  const char *s = argv[argc - 1];
   const u32 n = 4;
 #define ZEP_PICK(name, call)       \
   if (strcmp(s, #name) == 0) {     \
+    g_start = now_ns();            \
     call;                          \
     return report(name, name##_f); \
   }

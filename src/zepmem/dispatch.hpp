@@ -3,7 +3,9 @@
 //
 // A family supplies its slot, its table and (for timing) its benchmark call;
 // its Init_<slot> is then a one-line forward to select_by_timing or
-// select_first_entry.
+// select_first_entry. The fills and value searches, which other primitives
+// call through their slots, are named here once (fill_family, search_family),
+// so that such a call can learn whether its own selection succeeded.
 #pragma once
 
 #include <stdlib.h>
@@ -56,81 +58,97 @@ inline Fn *load_slot(Fn *&slot) {
   return __atomic_load_n(&slot, __ATOMIC_RELAXED);
 }
 
-// True while Slot still holds its selector Init: the slot's first call could
-// not get its scratch block and did nothing.
-template <auto &Slot, auto &Init>
-inline bool still_armed() {
-  return load_slot(Slot) == &Init;
-}
+// The clock the timing selectors read around each benchmark call: monotonic
+// nanoseconds, since a call over the scratch block takes well under a
+// microsecond and a wall clock may step meanwhile. A pointer so that tests
+// can script it.
+u64 monotonic_ns();
+extern u64 (*selection_clock)();
 
-// Fills n elements from d with v through a fill slot. When the slot could not
-// select, the call stored nothing and the elements are stored one by one, so
-// a caller never finds its block unfilled.
-template <auto &Slot, auto &Init, typename T>
-inline void fill_via(T *d, T v, u32 n) {
-  load_slot(Slot)(d, v, n);
-  if (still_armed<Slot, Init>()) fill_gen(d, v, n);
-}
-
-// The fill slot of T's width; the library fills through slots only here.
+// Fills n elements from d with v through the fill slot of T's width; defined
+// below, after the families it reaches.
 template <typename T>
-inline void fill_through_slot(T *d, T v, u32 n) {
-  if constexpr (sizeof(T) == 1)
-    fill_via<memset8, Init_memset8>(d, v, n);
-  else if constexpr (sizeof(T) == 2)
-    fill_via<memset16, Init_memset16>(d, v, n);
-  else if constexpr (sizeof(T) == 4)
-    fill_via<memset32, Init_memset32>(d, v, n);
-  else
-    fill_via<memset64, Init_memset64>(d, v, n);
-}
+inline void fill_through_slot(T *d, T v, u32 n);
 
-// Timing selector. Bench(entry, scratch, args...) makes the family's benchmark
-// call of one entry on the cleared scratch block (args are the caller's, which
-// memsearch8a needs). ClearsItself is set only for memset32, which cannot
-// clear the block through its own slot.
-template <auto &Slot, auto &Table, auto Bench, bool ClearsItself = false, typename... A>
-auto select_by_timing(A... args) -> decltype(Slot(args...)) {
-  using R = decltype(Slot(args...));
-  constexpr unsigned n = std::extent_v<std::remove_reference_t<decltype(Table)>>;
+// Timing selection of one family. Bench(entry, scratch, args...) makes the
+// family's benchmark call of one entry on the cleared scratch block (args are
+// the caller's, which memsearch8a needs). ClearsItself is set only for
+// memset32, which cannot clear the block through its own slot.
+template <auto &Slot, auto &Table, auto Bench, bool ClearsItself = false>
+struct timing {
+  using Fn = std::remove_pointer_t<std::remove_reference_t<decltype(Slot)>>;
+  static constexpr auto &slot = Slot;
+  static constexpr unsigned n = std::extent_v<std::remove_reference_t<decltype(Table)>>;
   static_assert(n >= 1 && n <= k_dmMax_NF);
 
-  void *scratch = malloc(k_scratch_bytes);
-  if (scratch == nullptr) {
-    // The operation is not carried out; the slot stays armed for a retry.
-    if constexpr (std::is_void_v<R>)
-      return;
+  // Times every entry once on a cleared scratch block, stores the fastest in
+  // the slot and returns it. Null when the block cannot be had: nothing is
+  // stored and the caller's operation is not to be carried out.
+  template <typename... A>
+  static Fn *choose(A... args) {
+    void *scratch = malloc(k_scratch_bytes);
+    if (scratch == nullptr) return nullptr;
+    // Cleared so that no benchmark call finds its value (memsearch8a would
+    // otherwise write every match into the caller's array).
+    if constexpr (ClearsItself)
+      fill_gen(static_cast<u32 *>(scratch), 0u, k_scratch_bytes / 4);
     else
-      return R{};
-  }
-  // Cleared so that no benchmark call finds its value (memsearch8a would
-  // otherwise write every match into the caller's array).
-  if constexpr (ClearsItself)
-    fill_gen(static_cast<u32 *>(scratch), 0u, k_scratch_bytes / 4);
-  else
-    fill_through_slot(static_cast<u32 *>(scratch), 0u, k_scratch_bytes / 4);
+      fill_through_slot(static_cast<u32 *>(scratch), 0u, k_scratch_bytes / 4);
 
-  u64 t[n + 1];
-  u64 durations[n];
-  bool present[n];
-  t[0] = zeptool_GetuT();
-  for (unsigned i = 0; i < n; ++i) {
-    present[i] = Table[i] != nullptr;
-    if (present[i]) Bench(Table[i], scratch, args...);
-    t[i + 1] = zeptool_GetuT();
-  }
-  for (unsigned i = 0; i < n; ++i) durations[i] = t[i + 1] - t[i];
+    u64 t[n + 1];
+    u64 durations[n];
+    bool present[n];
+    t[0] = selection_clock();
+    for (unsigned i = 0; i < n; ++i) {
+      present[i] = Table[i] != nullptr;
+      if (present[i]) Bench(Table[i], scratch, args...);
+      t[i + 1] = selection_clock();
+    }
+    for (unsigned i = 0; i < n; ++i) durations[i] = t[i + 1] - t[i];
 
-  store_slot(Slot, Table[choose_fastest(durations, present, n)]);
-  free(scratch);
-  return load_slot(Slot)(args...);
+    Fn *const chosen = Table[choose_fastest(durations, present, n)];
+    store_slot(Slot, chosen);
+    free(scratch);
+    return chosen;
+  }
+
+  // The selector: the entry this selection chose makes the caller's call.
+  // Without a scratch block the call is not carried out (nothing, 0 or null)
+  // and the slot stays armed for a retry.
+  template <typename... A>
+  static auto select(A... args) -> decltype(Slot(args...)) {
+    if (Fn *const f = choose(args...)) return f(args...);
+    if constexpr (!std::is_void_v<decltype(Slot(args...))>) return {};
+  }
+};
+
+template <auto &Slot, auto &Table, auto Bench, bool ClearsItself = false, typename... A>
+auto select_by_timing(A... args) -> decltype(Slot(args...)) {
+  return timing<Slot, Table, Bench, ClearsItself>::select(args...);
 }
+
+// A timing family that other primitives call through its slot (the fills,
+// the value searches); Init is its selector.
+template <typename Timing, auto &Init>
+struct called_family : Timing {
+  using typename Timing::Fn;
+
+  // The entry for one call: the slot, loaded once, or, while it holds the
+  // selector, the entry this very selection chose. Null when that selection
+  // could not get its block, so that the caller learns it from its own call:
+  // the slot itself may meanwhile hold another thread's choice.
+  template <typename... A>
+  static Fn *entry(A... args) {
+    Fn *const f = load_slot(Timing::slot);
+    return f == &Init ? Timing::choose(args...) : f;
+  }
+};
 
 // First-entry selector: entry 0, no timing, no allocation.
 template <auto &Slot, auto &Table, typename... A>
 auto select_first_entry(A... args) -> decltype(Slot(args...)) {
   store_slot(Slot, Table[0]);
-  return load_slot(Slot)(args...);
+  return Table[0](args...);
 }
 
 // Benchmark call of a family whose entries take (array, value, count) over the
@@ -142,5 +160,41 @@ inline constexpr auto bench_array_value = [](auto *entry, void *scratch, auto...
   else
     keep(entry(static_cast<T *>(scratch), T(1), k_scratch_bytes / u32(sizeof(T))));
 };
+
+// The fill and value-search families of each width, which the library also
+// calls from inside other primitives; their selectors forward here.
+template <typename T>
+struct width_families;
+#define ZEP_WIDTH_FAMILIES(T, bits)                                                       \
+  template <>                                                                             \
+  struct width_families<T> {                                                              \
+    using fill = called_family<                                                           \
+        timing<memset##bits, memset##bits##_f, bench_array_value<T>, sizeof(T) == 4>,     \
+        Init_memset##bits>;                                                               \
+    using search =                                                                        \
+        called_family<timing<memsearch##bits, memsearch##bits##_f, bench_array_value<T>>, \
+                      Init_memsearch##bits>;                                              \
+  };
+ZEP_WIDTH_FAMILIES(Byte, 8)
+ZEP_WIDTH_FAMILIES(Word, 16)
+ZEP_WIDTH_FAMILIES(u32, 32)
+ZEP_WIDTH_FAMILIES(u64, 64)
+#undef ZEP_WIDTH_FAMILIES
+
+template <typename T>
+using fill_family = typename width_families<T>::fill;
+template <typename T>
+using search_family = typename width_families<T>::search;
+
+// The library fills through a slot only here. When the slot's selection
+// cannot get its block, the elements are stored one by one, so a caller never
+// finds its block unfilled.
+template <typename T>
+inline void fill_through_slot(T *d, T v, u32 n) {
+  if (auto *const f = fill_family<T>::entry(d, v, n))
+    f(d, v, n);
+  else
+    fill_gen(d, v, n);
+}
 
 }  // namespace zep::detail

@@ -77,17 +77,9 @@ t_memset16 *memset16 = Init_memset16;
 t_memset32 *memset32 = Init_memset32;
 t_memset64 *memset64 = Init_memset64;
 
-void Init_memset8(Byte *d, Byte v, u32 n) {
-  select_by_timing<memset8, memset8_f, bench_array_value<Byte>>(d, v, n);
-}
-void Init_memset16(Word *d, Word v, u32 n) {
-  select_by_timing<memset16, memset16_f, bench_array_value<Word>>(d, v, n);
-}
-void Init_memset32(u32 *d, u32 v, u32 n) {
-  select_by_timing<memset32, memset32_f, bench_array_value<u32>, true>(d, v, n);
-}
-void Init_memset64(u64 *d, u64 v, u32 n) {
-  select_by_timing<memset64, memset64_f, bench_array_value<u64>>(d, v, n);
-}
+void Init_memset8(Byte *d, Byte v, u32 n) { fill_family<Byte>::select(d, v, n); }
+void Init_memset16(Word *d, Word v, u32 n) { fill_family<Word>::select(d, v, n); }
+void Init_memset32(u32 *d, u32 v, u32 n) { fill_family<u32>::select(d, v, n); }
+void Init_memset64(u64 *d, u64 v, u32 n) { fill_family<u64>::select(d, v, n); }
 
 }  // extern "C"

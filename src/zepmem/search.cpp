@@ -155,18 +155,12 @@ t_memlen32 *memlen32 = Init_memlen32;
 t_memlen64 *memlen64 = Init_memlen64;
 t_StrnStr *StrnStr = Init_StrnStr;
 
-Byte *Init_memsearch8(const Byte *d, Byte v, u32 n) {
-  return select_by_timing<memsearch8, memsearch8_f, bench_array_value<Byte>>(d, v, n);
-}
+Byte *Init_memsearch8(const Byte *d, Byte v, u32 n) { return search_family<Byte>::select(d, v, n); }
 Word *Init_memsearch16(const Word *d, Word v, u32 n) {
-  return select_by_timing<memsearch16, memsearch16_f, bench_array_value<Word>>(d, v, n);
+  return search_family<Word>::select(d, v, n);
 }
-u32 *Init_memsearch32(const u32 *d, u32 v, u32 n) {
-  return select_by_timing<memsearch32, memsearch32_f, bench_array_value<u32>>(d, v, n);
-}
-u64 *Init_memsearch64(const u64 *d, u64 v, u32 n) {
-  return select_by_timing<memsearch64, memsearch64_f, bench_array_value<u64>>(d, v, n);
-}
+u32 *Init_memsearch32(const u32 *d, u32 v, u32 n) { return search_family<u32>::select(d, v, n); }
+u64 *Init_memsearch64(const u64 *d, u64 v, u32 n) { return search_family<u64>::select(d, v, n); }
 u32 Init_memsearch8a(u32 *pos, const Byte *d, Byte v, u32 n) {
   return select_by_timing<memsearch8a, memsearch8a_f, bench_positions>(pos, d, v, n);
 }

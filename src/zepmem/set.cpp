@@ -14,15 +14,19 @@ constexpr u32 k_step = 512;
 // The largest multiple of the step that a u32 capacity can hold.
 constexpr u32 k_max_capacity = 0xFFFFFFFFu - (k_step - 1);
 
-template <typename T, auto &Slot, auto &Selector>
+template <typename T>
 u32 set_add(T **array, T value, u32 *count, u32 *capacity) {
   T *const a = *array;
   const u32 n = *count;
   if (a != nullptr) {
-    if (const T *hit = load_slot(Slot)(a, value, n)) return static_cast<u32>(hit - a);
-    // A slot still at its selector means the search could not get its
-    // scratch block and never looked: appending might duplicate a member.
-    if (n != 0 && still_armed<Slot, Selector>()) return k_refused;
+    if (auto *const search = search_family<T>::entry(a, value, n)) {
+      if (const T *hit = search(a, value, n)) return static_cast<u32>(hit - a);
+    } else if (n != 0) {
+      // The search's selection could not get its scratch block and nobody
+      // looked: appending might duplicate a member. An empty set needs no
+      // search.
+      return k_refused;
+    }
     if (n < *capacity) {
       a[n] = value;
       *count = n + 1;
@@ -44,16 +48,16 @@ u32 set_add(T **array, T value, u32 *count, u32 *capacity) {
 extern "C" {
 
 u32 SetAdd8(Byte **array, Byte value, u32 *count, u32 *capacity) {
-  return set_add<Byte, memsearch8, Init_memsearch8>(array, value, count, capacity);
+  return set_add<Byte>(array, value, count, capacity);
 }
 u32 SetAdd16(Word **array, Word value, u32 *count, u32 *capacity) {
-  return set_add<Word, memsearch16, Init_memsearch16>(array, value, count, capacity);
+  return set_add<Word>(array, value, count, capacity);
 }
 u32 SetAdd32(u32 **array, u32 value, u32 *count, u32 *capacity) {
-  return set_add<u32, memsearch32, Init_memsearch32>(array, value, count, capacity);
+  return set_add<u32>(array, value, count, capacity);
 }
 u32 SetAdd64(u64 **array, u64 value, u32 *count, u32 *capacity) {
-  return set_add<u64, memsearch64, Init_memsearch64>(array, value, count, capacity);
+  return set_add<u64>(array, value, count, capacity);
 }
 
 }  // extern "C"

@@ -314,6 +314,7 @@ int16_t Test1(void) {
 
 int zepreport_Main(int argc, char **argv) {
   RunMode = (argc > 1 && argv[1] != nullptr && strcmp(argv[1], "-x") == 0) ? 1 : 0;
+  errno = 0;
   const int16_t r = Test1();
   int code = 0;
   if (r == -32) {
@@ -325,11 +326,14 @@ int zepreport_Main(int argc, char **argv) {
   } else {
     fputs("All tests passed.\n", out());
   }
-  // A report cut short (a full device, a closed output) is no report: the
-  // verdict it would have carried cannot be relied on.
+  // A report cut short (a full device, a closed output, a reader gone) is no
+  // report: the verdict it would have carried cannot be relied on. The reason
+  // is the flush's, or else that of the write that failed before it.
+  const int earlier = errno;
   errno = 0;
-  if (fflush(out()) != 0 || ferror(out())) {
-    const int e = errno;
+  const bool flushed = fflush(out()) == 0;
+  if (!flushed || ferror(out())) {
+    const int e = !flushed && errno != 0 ? errno : earlier;
     fprintf(stderr, "zepmem_test: cannot write the report%s%s\n", e != 0 ? ": " : "",
             e != 0 ? strerror(e) : "");
     return 3;

@@ -51,21 +51,31 @@ TEST(SearchAllocation, FailedScratchGivesNullAndLeavesTheSlotArmed) {
 // earlier use of the heap, but the nested memset32 selection that clears it
 // cannot get its own: the block is still cleared, so no benchmark call
 // writes a match into the caller's four-entry array before the guard page.
+// Also while another thread selects memset32 at the moment of the refusal:
+// the slot then holds a chosen fill, but this call's own selection failed.
 TEST(SearchAllocation, PositionSelectorClearsItsBlockWhenTheFillCannotSelect) {
-  memsearch8a = Init_memsearch8a;
-  memset32 = Init_memset32;
-  zep::test::GuardedPages g(4096);
-  u32 *pos = g.ending_at_guard<u32>(4);
-  const Byte data[8] = {1, 0, 0, 1, 0, 0, 0, 0};
-  {
-    ScribbledAllocations scribble(1);
-    FailingAllocations fail(2);
-    EXPECT_EQ(2u, memsearch8a(pos, data, 1, 8));
+  for (bool another_thread : {false, true}) {
+    SCOPED_TRACE(another_thread ? "another thread selects memset32" : "alone");
+    memsearch8a = Init_memsearch8a;
+    memset32 = Init_memset32;
+    zep::test::GuardedPages g(4096);
+    u32 *pos = g.ending_at_guard<u32>(4);
+    const Byte data[8] = {1, 0, 0, 1, 0, 0, 0, 0};
+    zep::test::AtRefusal other([another_thread] {
+      u32 c[16];
+      if (another_thread) memset32(c, 0, 16);
+    });
+    {
+      ScribbledAllocations scribble(1);
+      FailingAllocations fail(2);
+      EXPECT_EQ(2u, memsearch8a(pos, data, 1, 8));
+    }
+    EXPECT_TRUE(other.ran());
+    EXPECT_EQ(0u, pos[0]);
+    EXPECT_EQ(3u, pos[1]);
+    EXPECT_EQ(another_thread, slot_is_entry(memset32, memset32_f));
+    EXPECT_TRUE(slot_is_entry(memsearch8a, memsearch8a_f));
   }
-  EXPECT_EQ(0u, pos[0]);
-  EXPECT_EQ(3u, pos[1]);
-  EXPECT_EQ(memset32, &Init_memset32);
-  EXPECT_TRUE(slot_is_entry(memsearch8a, memsearch8a_f));
 }
 
 // StrnStr scans through memsearch8: while that slot cannot select, nothing is

@@ -2,6 +2,7 @@
 // Unique-value arrays when memory runs out or the set cannot grow: the add is
 // refused with 0xFFFFFFFF and block, count and capacity stay exactly as they
 // were.
+#include <errno.h>
 #include <gtest/gtest.h>
 #include <string.h>
 
@@ -105,6 +106,83 @@ TYPED_TEST(SetAddAllocation, UnselectableSearchRefusesTheAdd) {
   EXPECT_EQ(2u, s.add(12));
   EXPECT_NE(SetWidth<T>::slot(), SetWidth<T>::selector());
   EXPECT_EQ(5u, s.add(99));
+}
+
+// The search's selection is refused while another thread's add to a set of
+// its own selects the same search slot: the slot then holds a chosen entry,
+// but this add's search never looked, so it is refused, not appended.
+TYPED_TEST(SetAddAllocation, UnselectableSearchRefusesWhileAnotherThreadSelectsIt) {
+  using T = TypeParam;
+  Set<T> s;
+  ASSERT_EQ(0u, s.add(7));
+  ASSERT_EQ(1u, s.add(8));
+  SetWidth<T>::slot() = SetWidth<T>::selector();
+  const Snapshot<T> before(s);
+  zep::test::AtRefusal other([] {
+    Set<T> theirs;
+    EXPECT_EQ(0u, theirs.add(1));
+    EXPECT_EQ(1u, theirs.add(2));
+    EXPECT_EQ(0u, theirs.add(1));
+  });
+  {
+    FailingAllocations fail;
+    EXPECT_EQ(kRefused, s.add(7));
+  }
+  EXPECT_TRUE(other.ran());
+  before.expect_same(s);
+  EXPECT_NE(SetWidth<T>::slot(), SetWidth<T>::selector());
+  EXPECT_EQ(0u, s.add(7));
+  EXPECT_EQ(2u, s.n);
+}
+
+// A block of count 0 needs no search: while the search cannot select, the
+// add still appends.
+TYPED_TEST(SetAddAllocation, EmptyBlockAppendsWhileTheSearchCannotSelect) {
+  using T = TypeParam;
+  Set<T> s;
+  s.a = static_cast<T *>(malloc(16 * sizeof(T)));
+  s.cap = 16;
+  SetWidth<T>::slot() = SetWidth<T>::selector();
+  {
+    FailingAllocations fail;
+    EXPECT_EQ(0u, s.add(5));
+  }
+  EXPECT_EQ(1u, s.n);
+  EXPECT_EQ(16u, s.cap);
+  EXPECT_EQ(T(5), s.a[0]);
+  EXPECT_EQ(0u, s.add(5));
+  EXPECT_EQ(1u, s.n);
+}
+
+// Growth refused once, then allowed: the refused add changes nothing and the
+// next one grows. Allocations that set errno on success change nothing.
+TYPED_TEST(SetAddAllocation, GrowthRefusedOnceThenWholeAndErrnoChangesDoNotMatter) {
+  using T = TypeParam;
+  select_search<T>();
+  for (int clobber : {0, ENOMEM}) {
+    zep::test::ErrnoChangingAllocations errno_changes(clobber);
+    Set<T> s;
+    {
+      zep::test::RefusedOnce once;
+      EXPECT_EQ(kRefused, s.add(3));
+      EXPECT_EQ(nullptr, s.a);
+      EXPECT_EQ(0u, s.add(3));
+    }
+    s.a = static_cast<T *>(realloc(s.a, 2 * sizeof(T)));
+    s.cap = 2;
+    EXPECT_EQ(1u, s.add(4));
+    const Snapshot<T> full(s);
+    {
+      zep::test::RefusedOnce once;
+      EXPECT_EQ(kRefused, s.add(9));
+      full.expect_same(s);
+      EXPECT_EQ(2u, s.add(9));
+    }
+    EXPECT_EQ(512u, s.cap);
+    EXPECT_EQ(3u, s.n);
+    const T want[3] = {3, 4, 9};
+    EXPECT_EQ(0, memcmp(want, s.a, sizeof want));
+  }
 }
 
 // Stands in for the value search so that a set can claim billions of members

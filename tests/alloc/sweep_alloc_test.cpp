@@ -5,10 +5,12 @@
 // after it) until a run meets no failure. Each operation must either do its
 // work or be refused exactly as its contract says, with nothing changed; then
 // memory comes back, every refused operation is retried and must succeed.
+#include <errno.h>
 #include <gtest/gtest.h>
 #include <string.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -125,6 +127,8 @@ class AllocationSweep : public testing::Test {
   SetScenario<u64> set64{20};
   std::vector<Op> ops;
 
+  void sweep(bool once, int clobber);
+
   void SetUp() override {
     for (u32 k = 0; k < 300; ++k) words[k] = static_cast<Word>(k);
     for (u32 k = 0; k < 500; ++k) sum_words[k] = k * 2654435761u;
@@ -220,7 +224,11 @@ class AllocationSweep : public testing::Test {
   }
 };
 
-TEST_F(AllocationSweep, EveryFailurePointIsRefusedCleanlyAndRecovers) {
+// Runs the scenario with the n-th allocation refused (and, unless `once`,
+// every one after it) for n = 1, 2, ... until a run meets no refusal; with
+// `clobber`, every successful allocation sets errno to it.
+void AllocationSweep::sweep(bool once, int clobber) {
+  zep::test::ErrnoChangingAllocations errno_changes(clobber);
   unsigned long n = 1;
   for (;; ++n) {
     ASSERT_LT(n, 400u) << "the scenario never ran without a failure";
@@ -228,7 +236,12 @@ TEST_F(AllocationSweep, EveryFailurePointIsRefusedCleanlyAndRecovers) {
     std::vector<Op *> refused;
     const unsigned long calls = allocation_calls();
     {
-      FailingAllocations fail(n);
+      std::optional<FailingAllocations> from_n;
+      std::optional<zep::test::RefusedOnce> only_n;
+      if (once)
+        only_n.emplace(n);
+      else
+        from_n.emplace(n);
       for (Op &op : ops)
         if (op.attempt() == Outcome::refused) refused.push_back(&op);
     }
@@ -245,6 +258,19 @@ TEST_F(AllocationSweep, EveryFailurePointIsRefusedCleanlyAndRecovers) {
     if (!any_failed) break;
   }
   EXPECT_GT(n, 5u);  // the scenario does allocate
+}
+
+TEST_F(AllocationSweep, EveryFailurePointIsRefusedCleanlyAndRecovers) { sweep(false, 0); }
+
+// Only one allocation refused, the ones after it allowed: whatever follows the
+// refusal works on, and the refused operation alone is retried.
+TEST_F(AllocationSweep, EveryAllocationRefusedOnceIsRefusedCleanlyAndRecovers) { sweep(true, 0); }
+
+// Successful allocations that set errno are successes: nothing is refused
+// for them, whether or not another allocation fails.
+TEST_F(AllocationSweep, AllocationsThatChangeErrnoAreSuccesses) {
+  sweep(false, ENOMEM);
+  sweep(true, EAGAIN);
 }
 
 }  // namespace

@@ -1,19 +1,29 @@
 // SPDX-License-Identifier: MIT
 // failing_alloc.h: control of the forwarding allocator that the allocation
 // failure tests link in. Only the library's calls (and the tests' own) pass
-// through it; the C and C++ runtimes allocate as usual.
+// through it; the C and C++ runtimes allocate as usual. Refusals are aimed at
+// the thread that arms them: other threads' calls neither count nor fail.
 #pragma once
+
+#include <thread>
 
 namespace zep::test {
 
-// From the n-th allocation call on (1 = the very next call), every malloc,
-// calloc and realloc fails until allocations are allowed again. 0 = none fail.
+// From the calling thread's n-th allocation call on (1 = its very next call),
+// every malloc, calloc and realloc of that thread fails until allocations are
+// allowed again. 0 = none fail.
 void fail_allocations_from(unsigned long n);
 void allow_allocations();
-// Only the n-th allocation call from now on (1 = the very next call) fails;
-// the calls before and after it succeed, as when the heap is briefly short.
+// Only the calling thread's n-th allocation call from now on (1 = its very
+// next call) fails; the calls before and after it succeed, as when the heap
+// is briefly short.
 void refuse_allocation_once(unsigned long n);
-// malloc, calloc and realloc calls seen so far, failed ones included.
+// At the first refusal after this call, and before the refused call returns
+// null, hook(context) runs once on the refused thread. Cleared by
+// allow_allocations.
+void at_first_refusal(void (*hook)(void *), void *context);
+// malloc, calloc and realloc calls seen so far, of every thread, failed ones
+// included.
 unsigned long allocation_calls();
 
 // Every allocation that succeeds sets errno to `code` (ISO C lets a
@@ -59,6 +69,28 @@ class ScribbledAllocations {
   ~ScribbledAllocations() { scribble_allocations(-1); }
   ScribbledAllocations(const ScribbledAllocations &) = delete;
   ScribbledAllocations &operator=(const ScribbledAllocations &) = delete;
+};
+
+// At the first refusal while in scope, `other` runs on a thread of its own
+// and is joined before the refused call returns null: another thread's work
+// (a selection of the same slot, say) done to completion at the worst moment.
+template <typename Other>
+class AtRefusal {
+ public:
+  explicit AtRefusal(Other other) : other_(other) { at_first_refusal(&run, this); }
+  ~AtRefusal() { at_first_refusal(nullptr, nullptr); }
+  AtRefusal(const AtRefusal &) = delete;
+  AtRefusal &operator=(const AtRefusal &) = delete;
+  bool ran() const { return ran_; }
+
+ private:
+  static void run(void *self) {
+    AtRefusal *const a = static_cast<AtRefusal *>(self);
+    std::thread(a->other_).join();
+    a->ran_ = true;
+  }
+  Other other_;
+  bool ran_ = false;
 };
 
 }  // namespace zep::test

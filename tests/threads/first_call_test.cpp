@@ -4,6 +4,7 @@
 // its own right result, and the slot must end on an entry of its table.
 // Each test re-arms its slots, and ctest runs each in a process of its own.
 #include <gtest/gtest.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include <algorithm>
@@ -67,12 +68,22 @@ TEST(ConcurrentFirstCall, ValueSearch) {
   for (int round = 0; round < kRounds; ++round) {
     memsearch16 = Init_memsearch16;
     memset32 = Init_memset32;
+    memset16 = Init_memset16;
     alignas(16) Word data[kThreads][300] = {};
-    const Word *got[kThreads];
+    const Word *got[kThreads], *field[kThreads];
     for (int t = 0; t < kThreads; ++t) data[t][t * 37 + 1] = 0x5a5a;
-    race([&](int t) { got[t] = memsearch16(data[t], 0x5a5a, 300); });
-    for (int t = 0; t < kThreads; ++t) EXPECT_EQ(&data[t][t * 37 + 1], got[t]) << "thread " << t;
+    // The SSE2 field search fills its vectors through memset16, which every
+    // thread may be selecting; its field (bits 4..11) is 0xA5 only there.
+    race([&](int t) {
+      got[t] = memsearch16(data[t], 0x5a5a, 300);
+      field[t] = bitmapsearch16_f[1](data[t], 0xA5, 4, 8, 300);
+    });
+    for (int t = 0; t < kThreads; ++t) {
+      EXPECT_EQ(&data[t][t * 37 + 1], got[t]) << "thread " << t;
+      EXPECT_EQ(&data[t][t * 37 + 1], field[t]) << "thread " << t;
+    }
     EXPECT_TRUE(in_table(memsearch16, memsearch16_f));
+    EXPECT_TRUE(in_table(memset16, memset16_f));
     EXPECT_TRUE(in_table(memset32, memset32_f));
   }
 }
@@ -107,6 +118,28 @@ TEST(ConcurrentFirstCall, FirstEntry) {
       EXPECT_EQ(strstr(hay, t % 2 ? "needle" : "another"), got[t]) << "thread " << t;
     EXPECT_EQ(StrnStr_f[0], StrnStr);
     EXPECT_TRUE(in_table(memsearch8, memsearch8_f));
+  }
+}
+
+// Each thread adds to a set of its own while memsearch32 is unselected:
+// every add of a present value finds it, and no set holds a duplicate.
+TEST(ConcurrentFirstCall, SetAdd) {
+  for (int round = 0; round < kRounds; ++round) {
+    memsearch32 = Init_memsearch32;
+    memset32 = Init_memset32;
+    u32 *a[kThreads] = {};
+    u32 n[kThreads] = {}, cap[kThreads] = {}, again[kThreads] = {};
+    for (int t = 0; t < kThreads; ++t) {
+      SetAdd32(&a[t], 7, &n[t], &cap[t]);
+      SetAdd32(&a[t], 8 + t, &n[t], &cap[t]);
+    }
+    race([&](int t) { again[t] = SetAdd32(&a[t], 7, &n[t], &cap[t]); });
+    for (int t = 0; t < kThreads; ++t) {
+      EXPECT_EQ(0u, again[t]) << "thread " << t;
+      EXPECT_EQ(2u, n[t]) << "thread " << t;
+      free(a[t]);
+    }
+    EXPECT_TRUE(in_table(memsearch32, memsearch32_f));
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <string.h>
+#include <time.h>
 
 #include "zepmem.h"
 
@@ -71,6 +72,58 @@ TEST(Selector, EveryFillSlotSelectsATableEntry) {
   EXPECT_TRUE(slot_is_entry(memset16, memset16_f));
   EXPECT_TRUE(slot_is_entry(memset32, memset32_f));
   EXPECT_TRUE(slot_is_entry(memset64, memset64_f));
+}
+
+// The selectors' clock, scripted: reading k gives readings[k].
+const u64 *g_readings = nullptr;
+unsigned g_reads = 0;
+u64 scripted_clock() { return g_readings[g_reads++]; }
+
+// A timing selector reads the clock once before the entries and once after
+// each, and applies the choice rule to the differences.
+TEST(Selector, TimingReadsTheSelectionClockAroundEveryEntry) {
+  const struct {
+    u64 readings[4];
+    int want;
+  } cases[] = {
+      {{100, 120, 140, 170}, 0},      // (20, 20, 30): the earlier of a tie
+      {{100, 100, 130, 140}, 0},      // (0, 30, 10): a 0 holds
+      {{100, 130, 160, 160}, 2},      // (30, 30, 0): a 0 last wins
+      {{100, 150, 120, 130}, 2},      // (50, backwards, 10): a step back is huge
+      {{5000, 5900, 6300, 6800}, 1},  // nanoseconds apart: 900, 400, 500
+  };
+  u64 (*const real)() = zep::detail::selection_clock;
+  zep::detail::selection_clock = scripted_clock;
+  for (const auto &c : cases) {
+    memset16 = Init_memset16;
+    memset32 = memset32_f[0];  // no nested selection reads the clock
+    g_readings = c.readings;
+    g_reads = 0;
+    Word w[9] = {};
+    memset16(w + 1, 0x1234, 7);
+    EXPECT_EQ(4u, g_reads) << c.want;
+    EXPECT_EQ(memset16_f[c.want], memset16) << c.want;
+    EXPECT_EQ(0, w[0]);
+    for (int k = 1; k < 8; ++k) EXPECT_EQ(0x1234, w[k]);
+    EXPECT_EQ(0, w[8]);
+  }
+  zep::detail::selection_clock = real;
+}
+
+// The real selection clock counts nanoseconds on a clock that never steps
+// back.
+TEST(Selector, SelectionClockIsMonotonicNanoseconds) {
+  EXPECT_EQ(&zep::detail::monotonic_ns, zep::detail::selection_clock);
+  struct timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  const u64 before = u64(ts.tv_sec) * 1000000000u + u64(ts.tv_nsec);
+  const u64 a = zep::detail::monotonic_ns();
+  const u64 b = zep::detail::monotonic_ns();
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  const u64 after = u64(ts.tv_sec) * 1000000000u + u64(ts.tv_nsec);
+  EXPECT_LE(before, a);
+  EXPECT_LE(a, b);
+  EXPECT_LE(b, after);
 }
 
 TEST(Selector, InitReturnsZero) {

@@ -5,8 +5,11 @@
 #include "report.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -271,6 +274,36 @@ TEST_F(Report, ChecksumMismatchShowsBothNumbers) {
   EXPECT_EQ("| 0\n", line.substr(19 + 4 * 28));
 }
 
+// Checksum entries that count their calls: one always gives the same sum,
+// the other a new one on each call.
+u32 g_sum_calls = 0;
+u32 same_sum(const void *, u32, u32) {
+  ++g_sum_calls;
+  return 0x1234;
+}
+u32 new_sum_each_call(const void *, u32, u32) { return 0x1000 + ++g_sum_calls; }
+
+// A timed checksum run holds at most 20 results: asked for more calls it
+// makes 20; calls that disagree give 0, also when only the last differs.
+TEST_F(Report, ChecksumRunMakesAtMostTwentyCallsAndRejectsDisagreement) {
+  zepreport_clock = ticking_clock;
+  alignas(16) static Byte buf[32768];
+  t_ChkSum32 *table[2] = {same_sum, new_sum_each_call};
+  u_zepmemFuncs *tb = reinterpret_cast<u_zepmemFuncs *>(table);
+  const struct {
+    Byte asked, option;
+    u32 calls, result;
+  } cases[] = {{10, 0, 10, 0x1234}, {20, 0, 20, 0x1234}, {21, 0, 20, 0x1234}, {255, 0, 20, 0x1234},
+               {0, 0, 0, 0},        {1, 1, 1, 0x1001},   {2, 1, 2, 0},        {50, 1, 20, 0}};
+  for (const auto &c : cases) {
+    g_sum_calls = 0;
+    u32 t = 99;
+    EXPECT_EQ(c.result, Test1_2a(&t, tb, buf, 32768, c.asked, c.option))
+        << int(c.asked) << " calls of option " << int(c.option);
+    EXPECT_EQ(c.calls, g_sum_calls) << int(c.asked) << " calls of option " << int(c.option);
+  }
+}
+
 #ifdef ZEPMEM_TEST_PROGRAM
 struct ProgramRun {
   int exit_code;
@@ -296,6 +329,62 @@ TEST(Program, UnwrittenReportIsAFailure) {
     const ProgramRun r = run_program(redirect);
     EXPECT_EQ(3, r.exit_code) << redirect;
     EXPECT_EQ(0u, r.out.rfind("zepmem_test: cannot write the report: ", 0)) << r.out;
+  }
+}
+
+// Runs the program with standard output a pipe whose reader closes it at
+// once, or after the first line (`zepmem_test | head -1`; line-buffered
+// through stdbuf, since the whole report fits one pipe buffer), and with
+// SIGPIPE at its default as a shell leaves it. Returns the exit code (-1
+// for a signal) and standard error.
+ProgramRun run_into_closed_pipe(bool after_first_line) {
+  ProgramRun r{-1, {}};
+  int out[2], err[2];
+  if (pipe(out) != 0 || pipe(err) != 0) return r;
+  if (!after_first_line) close(out[0]);
+  // stdbuf works by preloading a library, which an ASan build must be told
+  // to accept.
+  const char *asan = getenv("ASAN_OPTIONS");
+  const std::string asan_options =
+      std::string(asan ? asan : "") + (asan && *asan ? ":" : "") + "verify_asan_link_order=0";
+  const pid_t pid = fork();
+  if (pid == 0) {
+    signal(SIGPIPE, SIG_DFL);
+    setenv("ASAN_OPTIONS", asan_options.c_str(), 1);
+    dup2(out[1], 1);
+    dup2(err[1], 2);
+    if (after_first_line) close(out[0]);
+    close(out[1]);
+    close(err[0]);
+    close(err[1]);
+    if (after_first_line)
+      execlp("stdbuf", "stdbuf", "-oL", ZEPMEM_TEST_PROGRAM, static_cast<char *>(nullptr));
+    else
+      execl(ZEPMEM_TEST_PROGRAM, ZEPMEM_TEST_PROGRAM, static_cast<char *>(nullptr));
+    _exit(127);
+  }
+  close(out[1]);
+  close(err[1]);
+  if (after_first_line) {
+    char c = 0;
+    while (read(out[0], &c, 1) == 1 && c != '\n') {
+    }
+    close(out[0]);
+  }
+  char buf[512];
+  for (ssize_t n; (n = read(err[0], buf, sizeof buf)) > 0;) r.out.append(buf, size_t(n));
+  close(err[0]);
+  int st = 0;
+  waitpid(pid, &st, 0);
+  r.exit_code = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  return r;
+}
+
+TEST(Program, ReaderGoneIsExitThreeNotASignal) {
+  for (bool after_first_line : {false, true}) {
+    const ProgramRun r = run_into_closed_pipe(after_first_line);
+    EXPECT_EQ(3, r.exit_code) << after_first_line;
+    EXPECT_EQ("zepmem_test: cannot write the report: Broken pipe\n", r.out) << after_first_line;
   }
 }
 
