@@ -75,6 +75,34 @@ requires(sizeof(T) == 8) struct lanes_view<T> {
 template <typename T>
 using view_t = typename lanes_view<T>::type;
 
+// Whole elements, for a test that costs least on them (64-bit equality).
+template <typename T>
+struct whole_view {
+  using type = T;
+  static type of(T v) { return v; }
+  static type at(const T *e) { return load(e); }
+};
+
+// The view a test takes: its own `view`, or lanes_view.
+template <typename Test, typename T>
+struct view_for {
+  using type = lanes_view<T>;
+};
+template <typename Test, typename T>
+requires requires { typename Test::view; }
+struct view_for<Test, T> {
+  using type = typename Test::view;
+};
+template <typename Test, typename T>
+using view_for_t = typename view_for<Test, T>::type;
+
+// A pass shown by the top bit of a 64-bit word alone; its other bits mean
+// nothing. A block ORs the words and looks at the top bit once.
+struct top_bit {
+  u64 w;
+  explicit operator bool() const { return (w >> 63) != 0; }
+};
+
 template <typename T>
 inline bool same(T a, T b) {
   return a == b;
@@ -110,6 +138,14 @@ template <typename T>
 struct equal_to {
   view_t<T> v;
   bool operator()(view_t<T> x) const { return same(x, v); }
+};
+
+// The same on a 64-bit element's halves, as the lane mask the compares
+// give: both halves' masks ANDed, which a block ORs as it is.
+template <typename T>
+requires(sizeof(T) == 8) struct equal_to<T> {
+  halves v;
+  u32 operator()(halves x) const { return (0u - u32{x.lo == v.lo}) & (0u - u32{x.hi == v.hi}); }
 };
 
 // lo <= x <= hi, compared with T's signedness (halves compare unsigned).
@@ -165,9 +201,10 @@ requires(sizeof(T) == 8) struct within_span<T> {
 // Another test of the element ANDed with a mask (bit fields).
 template <typename T, typename Inner>
 struct masked_by {
-  view_t<T> m;
+  using view = view_for_t<Inner, T>;
+  typename view::type m;
   Inner inner;
-  auto operator()(view_t<T> x) const { return inner(and_mask(x, m)); }
+  auto operator()(typename view::type x) const { return inner(and_mask(x, m)); }
 };
 
 // A field of at most 32 bits of a 64-bit element, moved down to bit 0 of one
@@ -200,49 +237,114 @@ template <typename Lane>
 inline Lane lane_mask(Lane mask) {
   return mask;
 }
+template <typename Lane>
+inline u64 lane_mask(top_bit pass) {
+  return pass.w;
+}
 
 // The plain loop: element 0, 1, 2, ... until the first that passes.
 struct plain_loop {
   template <typename T, typename Test>
   const T *operator()(const T *p, u32 n, Test test) const {
     for (const T *const end = p + n; p != end; ++p)
-      if (test(lanes_view<T>::at(p))) return p;
+      if (test(view_for_t<Test, T>::at(p))) return p;
     return nullptr;
   }
 };
 
 // The block shape, which GCC vectorises: the tests of a block of elements
-// are ORed and tested once, and the plain loop then finds the match inside
-// the block in address order. Blocks start at a multiple of their size, the
-// elements before that go one by one, so a block never reaches into a page
-// beyond the one holding the match (a caller may pass a count larger than the
-// readable memory when a match is certain). A wide array that breaks the
-// element alignment rule is left to the plain loop, as its blocks could never
-// be aligned.
+// are ORed and tested once. Blocks of 256 bytes do the bulk; blocks of 16 and
+// 64 bytes lead up to the first multiple of 256 and follow the last, so a
+// short array costs a few block tests rather than a test an element. A block
+// with a match is split in four, and the first quarter holding it split
+// again, down to 16 bytes, which the plain loop finds the match in. Every
+// block starts at a multiple of its size, and only the elements before the
+// first multiple of 16 bytes and after the last go one by one, so what is
+// read after a match lies in the match's own 16, 64 or 256 bytes and never
+// in a page beyond it (a caller may pass a count larger than the readable
+// memory when a match is certain). A wide array that breaks the element
+// alignment rule is left to the plain loop, as its blocks could never be
+// aligned.
 inline constexpr u32 k_block_bytes = 256;
+inline constexpr u32 k_small_block_bytes = 16;
+
+// The ORed tests of the Bytes / sizeof(T) elements from p, in lanes of the
+// width the compares produce: non-zero when one passes.
+template <u32 Bytes, typename T, typename Test>
+inline bool any_in_block(const T *p, const Test &test) {
+  using Lane = std::conditional_t<sizeof(T) == 8, u32, std::make_unsigned_t<T>>;
+  using View = view_for_t<Test, T>;
+  using Result = decltype(test(View::at(p)));
+  constexpr u32 count = Bytes / sizeof(T);
+  static_assert(Bytes <= k_block_bytes && Bytes % 16 == 0);
+  // Blocks start at a multiple of their size: said so, the compiler may fold
+  // each load into the first operation on it.
+  p = static_cast<const T *>(__builtin_assume_aligned(p, Bytes));
+  decltype(lane_mask<Lane>(Result{})) any = 0;
+  // -O3 would unroll a whole block's loop before the vectoriser sees it and
+  // leave it scalar; a limit below its length stops that, and lets the
+  // vectorised loop, 16 bytes a step, be unrolled in full instead.
+  auto test_at = [&](u32 j) { any |= lane_mask<Lane>(test(View::at(p + j))); };
+  if constexpr (count > 16) {
+#pragma GCC unroll 16
+    for (u32 j = 0; j < count; ++j) test_at(j);
+  } else {
+#pragma GCC unroll 1
+    for (u32 j = 0; j < count; ++j) test_at(j);
+  }
+  if constexpr (std::is_same_v<Result, top_bit>)
+    return static_cast<bool>(top_bit{any});
+  else
+    return any != 0;
+}
+
+// The first passing element of the Bytes from p, which hold one.
+template <u32 Bytes, typename T, typename Test>
+inline const T *first_in_block(const T *p, const Test &test) {
+  if constexpr (Bytes == k_small_block_bytes) {
+    return plain_loop{}(p, Bytes / sizeof(T), test);
+  } else {
+    constexpr u32 quarter = Bytes / 4 / sizeof(T);
+    for (u32 k = 0; k < 3; ++k, p += quarter)
+      if (any_in_block<Bytes / 4>(p, test)) break;
+    return first_in_block<Bytes / 4>(p, test);
+  }
+}
+
+// Up to `count` blocks of Bytes from p, moving p and n past those without a
+// match; returns the first match, or null.
+template <u32 Bytes, typename T, typename Test>
+inline const T *search_blocks_of(const T *&p, u32 &n, u32 count, const Test &test) {
+  constexpr u32 per_block = Bytes / sizeof(T);
+  for (; count != 0; --count, p += per_block, n -= per_block)
+    if (any_in_block<Bytes>(p, test)) return first_in_block<Bytes>(p, test);
+  return nullptr;
+}
 
 struct block_loop {
   template <typename T, typename Test>
   const T *operator()(const T *p, u32 n, Test test) const {
-    constexpr u32 per_block = k_block_bytes / sizeof(T);
-    // The ORed tests, in lanes of the width the compares produce.
-    using Lane = std::conditional_t<sizeof(T) == 8, u32, std::make_unsigned_t<T>>;
-    const u32 head =
-        static_cast<u32>(-reinterpret_cast<uintptr_t>(p) & (k_block_bytes - 1)) / sizeof(T);
+    constexpr u32 small = k_small_block_bytes / sizeof(T), mid = 4 * small;
+    // Blocks of `bytes` from p up to the next multiple of `to` bytes, at most
+    // as many as the n elements fill.
+    auto up_to = [&p, &n](u32 bytes, u32 to) {
+      const u32 k = static_cast<u32>(-reinterpret_cast<uintptr_t>(p) & (to - 1)) / bytes;
+      const u32 fit = n / (bytes / static_cast<u32>(sizeof(T)));
+      return k < fit ? k : fit;
+    };
+    const u32 head = static_cast<u32>(-reinterpret_cast<uintptr_t>(p) & 15) / sizeof(T);
     if (head >= n || !is_element_aligned<T>(p)) return plain_loop{}(p, n, test);
     if (const T *r = plain_loop{}(p, head, test)) return r;
     p += head;
     n -= head;
-    for (; n >= per_block; p += per_block, n -= per_block) {
-      Lane any = 0;
-      // -O3 would unroll this loop in full before the vectoriser sees it and
-      // leave it scalar; a limit below its length stops that, and lets the
-      // vectorised loop, 16 steps of 16 bytes, be unrolled in full instead.
-      static_assert(k_block_bytes / 16 == 16 && per_block > 16);
-#pragma GCC unroll 16
-      for (u32 j = 0; j < per_block; ++j) any |= lane_mask<Lane>(test(lanes_view<T>::at(p + j)));
-      if (any != 0) break;
+    if (const T *r = search_blocks_of<16>(p, n, up_to(16, 64), test)) return r;
+    if (n >= mid) {
+      if (const T *r = search_blocks_of<64>(p, n, up_to(64, k_block_bytes), test)) return r;
+      if (const T *r = search_blocks_of<k_block_bytes>(p, n, n / (k_block_bytes / sizeof(T)), test))
+        return r;
+      if (const T *r = search_blocks_of<64>(p, n, n / mid, test)) return r;
     }
+    if (const T *r = search_blocks_of<16>(p, n, n / small, test)) return r;
     return plain_loop{}(p, n, test);
   }
 };
@@ -252,13 +354,13 @@ struct block_loop {
 // The first of n elements equal to v, or null.
 template <typename T>
 T *search_gen(const T *p, T v, u32 n) {
-  return const_cast<T *>(plain_loop{}(p, n, equal_to<T>{lanes_view<T>::of(v)}));
+  return const_cast<T *>(plain_loop{}(p, n, equal_to<T>{view_for_t<equal_to<T>, T>::of(v)}));
 }
 
 // The same through the block shape.
 template <typename T>
 T *search_blocks(const T *p, T v, u32 n) {
-  return const_cast<T *>(block_loop{}(p, n, equal_to<T>{lanes_view<T>::of(v)}));
+  return const_cast<T *>(block_loop{}(p, n, equal_to<T>{view_for_t<equal_to<T>, T>::of(v)}));
 }
 
 // Elements before the first 0, counted in 32 bits.
@@ -324,7 +426,7 @@ inline bool field_args_ok(const T *p, Byte offset, Byte width, u32 n) {
 template <typename T, bool Blocks = false>
 T *field_search_gen(const T *p, T v, Byte offset, Byte width, u32 n) {
   if (!field_args_ok(p, offset, width, n)) return nullptr;
-  using V = lanes_view<T>;
+  using V = view_for_t<equal_to<T>, T>;
   const T m = field_mask<T>(offset, width);
   const T t = field_place(v, offset, m);
   const masked_by<T, equal_to<T>> test{V::of(m), {V::of(t)}};
