@@ -75,34 +75,6 @@ requires(sizeof(T) == 8) struct lanes_view<T> {
 template <typename T>
 using view_t = typename lanes_view<T>::type;
 
-// Whole elements, for a test that costs least on them (64-bit equality).
-template <typename T>
-struct whole_view {
-  using type = T;
-  static type of(T v) { return v; }
-  static type at(const T *e) { return load(e); }
-};
-
-// The view a test takes: its own `view`, or lanes_view.
-template <typename Test, typename T>
-struct view_for {
-  using type = lanes_view<T>;
-};
-template <typename Test, typename T>
-requires requires { typename Test::view; }
-struct view_for<Test, T> {
-  using type = typename Test::view;
-};
-template <typename Test, typename T>
-using view_for_t = typename view_for<Test, T>::type;
-
-// A pass shown by the top bit of a 64-bit word alone; its other bits mean
-// nothing. A block ORs the words and looks at the top bit once.
-struct top_bit {
-  u64 w;
-  explicit operator bool() const { return (w >> 63) != 0; }
-};
-
 template <typename T>
 inline bool same(T a, T b) {
   return a == b;
@@ -201,10 +173,9 @@ requires(sizeof(T) == 8) struct within_span<T> {
 // Another test of the element ANDed with a mask (bit fields).
 template <typename T, typename Inner>
 struct masked_by {
-  using view = view_for_t<Inner, T>;
-  typename view::type m;
+  view_t<T> m;
   Inner inner;
-  auto operator()(typename view::type x) const { return inner(and_mask(x, m)); }
+  auto operator()(view_t<T> x) const { return inner(and_mask(x, m)); }
 };
 
 // A field of at most 32 bits of a 64-bit element, moved down to bit 0 of one
@@ -237,17 +208,13 @@ template <typename Lane>
 inline Lane lane_mask(Lane mask) {
   return mask;
 }
-template <typename Lane>
-inline u64 lane_mask(top_bit pass) {
-  return pass.w;
-}
 
 // The plain loop: element 0, 1, 2, ... until the first that passes.
 struct plain_loop {
   template <typename T, typename Test>
   const T *operator()(const T *p, u32 n, Test test) const {
     for (const T *const end = p + n; p != end; ++p)
-      if (test(view_for_t<Test, T>::at(p))) return p;
+      if (test(lanes_view<T>::at(p))) return p;
     return nullptr;
   }
 };
@@ -273,18 +240,16 @@ inline constexpr u32 k_small_block_bytes = 16;
 template <u32 Bytes, typename T, typename Test>
 inline bool any_in_block(const T *p, const Test &test) {
   using Lane = std::conditional_t<sizeof(T) == 8, u32, std::make_unsigned_t<T>>;
-  using View = view_for_t<Test, T>;
-  using Result = decltype(test(View::at(p)));
   constexpr u32 count = Bytes / sizeof(T);
   static_assert(Bytes <= k_block_bytes && Bytes % 16 == 0);
   // Blocks start at a multiple of their size: said so, the compiler may fold
   // each load into the first operation on it.
   p = static_cast<const T *>(__builtin_assume_aligned(p, Bytes));
-  decltype(lane_mask<Lane>(Result{})) any = 0;
+  Lane any = 0;
   // -O3 would unroll a whole block's loop before the vectoriser sees it and
   // leave it scalar; a limit below its length stops that, and lets the
   // vectorised loop, 16 bytes a step, be unrolled in full instead.
-  auto test_at = [&](u32 j) { any |= lane_mask<Lane>(test(View::at(p + j))); };
+  auto test_at = [&](u32 j) { any |= lane_mask<Lane>(test(lanes_view<T>::at(p + j))); };
   if constexpr (count > 16) {
 #pragma GCC unroll 16
     for (u32 j = 0; j < count; ++j) test_at(j);
@@ -292,10 +257,7 @@ inline bool any_in_block(const T *p, const Test &test) {
 #pragma GCC unroll 1
     for (u32 j = 0; j < count; ++j) test_at(j);
   }
-  if constexpr (std::is_same_v<Result, top_bit>)
-    return static_cast<bool>(top_bit{any});
-  else
-    return any != 0;
+  return any != 0;
 }
 
 // The first passing element of the Bytes from p, which hold one.
@@ -354,13 +316,13 @@ struct block_loop {
 // The first of n elements equal to v, or null.
 template <typename T>
 T *search_gen(const T *p, T v, u32 n) {
-  return const_cast<T *>(plain_loop{}(p, n, equal_to<T>{view_for_t<equal_to<T>, T>::of(v)}));
+  return const_cast<T *>(plain_loop{}(p, n, equal_to<T>{lanes_view<T>::of(v)}));
 }
 
 // The same through the block shape.
 template <typename T>
 T *search_blocks(const T *p, T v, u32 n) {
-  return const_cast<T *>(block_loop{}(p, n, equal_to<T>{view_for_t<equal_to<T>, T>::of(v)}));
+  return const_cast<T *>(block_loop{}(p, n, equal_to<T>{lanes_view<T>::of(v)}));
 }
 
 // Elements before the first 0, counted in 32 bits.
@@ -426,7 +388,7 @@ inline bool field_args_ok(const T *p, Byte offset, Byte width, u32 n) {
 template <typename T, bool Blocks = false>
 T *field_search_gen(const T *p, T v, Byte offset, Byte width, u32 n) {
   if (!field_args_ok(p, offset, width, n)) return nullptr;
-  using V = view_for_t<equal_to<T>, T>;
+  using V = lanes_view<T>;
   const T m = field_mask<T>(offset, width);
   const T t = field_place(v, offset, m);
   const masked_by<T, equal_to<T>> test{V::of(m), {V::of(t)}};
