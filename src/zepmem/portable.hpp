@@ -212,7 +212,7 @@ inline Lane lane_mask(Lane mask) {
 // The plain loop: element 0, 1, 2, ... until the first that passes.
 struct plain_loop {
   template <typename T, typename Test>
-  const T *operator()(const T *p, u32 n, Test test) const {
+  [[gnu::always_inline]] const T *operator()(const T *p, u32 n, Test test) const {
     for (const T *const end = p + n; p != end; ++p)
       if (test(lanes_view<T>::at(p))) return p;
     return nullptr;
@@ -238,7 +238,7 @@ inline constexpr u32 k_small_block_bytes = 16;
 // The ORed tests of the Bytes / sizeof(T) elements from p, in lanes of the
 // width the compares produce: non-zero when one passes.
 template <u32 Bytes, typename T, typename Test>
-inline bool any_in_block(const T *p, const Test &test) {
+[[gnu::always_inline]] inline bool any_in_block(const T *p, const Test &test) {
   using Lane = std::conditional_t<sizeof(T) == 8, u32, std::make_unsigned_t<T>>;
   constexpr u32 count = Bytes / sizeof(T);
   static_assert(Bytes <= k_block_bytes && Bytes % 16 == 0);
@@ -262,7 +262,7 @@ inline bool any_in_block(const T *p, const Test &test) {
 
 // The first passing element of the Bytes from p, which hold one.
 template <u32 Bytes, typename T, typename Test>
-inline const T *first_in_block(const T *p, const Test &test) {
+[[gnu::always_inline]] inline const T *first_in_block(const T *p, const Test &test) {
   if constexpr (Bytes == k_small_block_bytes) {
     return plain_loop{}(p, Bytes / sizeof(T), test);
   } else {
@@ -276,7 +276,8 @@ inline const T *first_in_block(const T *p, const Test &test) {
 // Up to `count` blocks of Bytes from p, moving p and n past those without a
 // match; returns the first match, or null.
 template <u32 Bytes, typename T, typename Test>
-inline const T *search_blocks_of(const T *&p, u32 &n, u32 count, const Test &test) {
+[[gnu::always_inline]] inline const T *search_blocks_of(const T *&p, u32 &n, u32 count,
+                                                        const Test &test) {
   constexpr u32 per_block = Bytes / sizeof(T);
   for (; count != 0; --count, p += per_block, n -= per_block)
     if (any_in_block<Bytes>(p, test)) return first_in_block<Bytes>(p, test);
@@ -285,7 +286,7 @@ inline const T *search_blocks_of(const T *&p, u32 &n, u32 count, const Test &tes
 
 struct block_loop {
   template <typename T, typename Test>
-  const T *operator()(const T *p, u32 n, Test test) const {
+  [[gnu::always_inline]] const T *operator()(const T *p, u32 n, Test test) const {
     constexpr u32 small = k_small_block_bytes / sizeof(T), mid = 4 * small;
     // Blocks of `bytes` from p up to the next multiple of `to` bytes, at most
     // as many as the n elements fill.
@@ -333,6 +334,19 @@ u32 length_gen(const T *s) {
   return n;
 }
 
+// The same through the block shape. No count bounds a length, so the blocks
+// run to the one holding the 0 and read it whole, past the 0. A block starts
+// at a multiple of its size, so it lies in the 0's own page and the read
+// cannot fault; the address sanitizer would still report the bytes past the
+// end of the string, so its check is left out of this one function (the
+// block loop is inlined into it).
+template <typename T>
+[[gnu::no_sanitize_address]] u32 length_blocks(const T *s) {
+  constexpr u32 unbounded = ~u32{0};
+  const T *z = block_loop{}(s, unbounded, equal_to<T>{lanes_view<T>::of(T{0})});
+  return z == nullptr ? unbounded : static_cast<u32>(z - s);
+}
+
 // ---- range search ----------------------------------------------------------
 
 // The first of n elements with lo <= x <= hi; T's signedness decides the
@@ -362,13 +376,15 @@ inline bool field_valid(Byte offset, Byte width) {
   return width != 0 && unsigned{offset} + unsigned{width} <= 8 * sizeof(T);
 }
 
-// The field's bits in place, kept at T's width (valid fields only).
+// The field's bits in place, kept at T's width (valid fields only): the
+// mask bitmsk or bitmsk64 gives for the width, shifted to the offset. For a
+// valid width that mask is the low width bits, made here in place rather
+// than by a call, so that a short search needs no frame of its own.
 template <typename T>
 inline T field_mask(Byte offset, Byte width) {
-  if constexpr (sizeof(T) == 8)
-    return static_cast<T>(bitmsk64(width) << offset);
-  else
-    return static_cast<T>(bitmsk(width) << offset);
+  using W = std::conditional_t<sizeof(T) == 8, u64, u32>;
+  const W low = width >= 8 * sizeof(W) ? ~W{0} : (W{1} << width) - 1;
+  return static_cast<T>(low << offset);
 }
 
 // v moved to the field's place and cut to it.

@@ -111,7 +111,7 @@ constexpr auto bench_positions = [](t_memsearch8a *entry, void *scratch, u32 *po
 u32 memlen8_gen(const Byte *s) {
   return static_cast<u32>(zep_libc_strlen(reinterpret_cast<const char *>(s)));
 }
-constexpr t_memlen16 *memlen16_gen = length_gen<Word>;
+constexpr t_memlen16 *memlen16_gen = length_blocks<Word>;
 // wchar_t has 32 bits here, so the C library's wide-string length counts the
 // same elements. It scans aligned blocks of them, so a string that breaks
 // the alignment rule is counted by the plain loop.
@@ -120,7 +120,7 @@ u32 memlen32_gen(const u32 *s) {
   if (!is_element_aligned<u32>(s)) return length_gen(s);
   return static_cast<u32>(zep_libc_wcslen(reinterpret_cast<const wchar_t *>(s)));
 }
-constexpr t_memlen64 *memlen64_gen = length_gen<u64>;
+constexpr t_memlen64 *memlen64_gen = length_blocks<u64>;
 
 // ---- bounded substring search ------------------------------------------------
 
