@@ -59,11 +59,18 @@ T *value_search_sse(const T *p, T v, u32 n, Scalar scalar) {
   return const_cast<T *>(r);
 }
 
-Byte *membyte_sse(const Byte *p, Byte v, u32 n) { return value_search_sse(p, v, n, memchr_bytes); }
-Word *memshort_sse(const Word *p, Word v, u32 n) {
+// The hot loop of a long search runs a tenth faster or slower at 32 KiB with
+// where it falls in the code (fetch windows); starting each entry on a
+// 64-byte boundary fixes its place.
+[[gnu::aligned(64)]] Byte *membyte_sse(const Byte *p, Byte v, u32 n) {
+  return value_search_sse(p, v, n, memchr_bytes);
+}
+[[gnu::aligned(64)]] Word *memshort_sse(const Word *p, Word v, u32 n) {
   return value_search_sse(p, v, n, plain_search<Word>);
 }
-u32 *memint_sse(const u32 *p, u32 v, u32 n) { return value_search_sse(p, v, n, plain_search<u32>); }
+[[gnu::aligned(64)]] u32 *memint_sse(const u32 *p, u32 v, u32 n) {
+  return value_search_sse(p, v, n, plain_search<u32>);
+}
 
 // ---- all positions of a byte -------------------------------------------------
 
