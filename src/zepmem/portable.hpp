@@ -250,10 +250,15 @@ template <u32 Bytes, typename T, typename Test>
   // leave it scalar; a limit below its length stops that, and lets the
   // vectorised loop, 16 bytes a step, be unrolled in full instead.
   auto test_at = [&](u32 j) { any |= lane_mask<Lane>(test(lanes_view<T>::at(p + j))); };
-  if constexpr (count > 16) {
+  static_assert(count > Bytes / 16, "a limit of a vector step per 16 bytes stays below the length");
+  if constexpr (Bytes == 256) {
 #pragma GCC unroll 16
     for (u32 j = 0; j < count; ++j) test_at(j);
+  } else if constexpr (Bytes == 64) {
+#pragma GCC unroll 4
+    for (u32 j = 0; j < count; ++j) test_at(j);
   } else {
+    static_assert(Bytes == 16);
 #pragma GCC unroll 1
     for (u32 j = 0; j < count; ++j) test_at(j);
   }
