@@ -213,6 +213,9 @@ inline Lane lane_mask(Lane mask) {
 struct plain_loop {
   template <typename T, typename Test>
   [[gnu::always_inline]] const T *operator()(const T *p, u32 n, Test test) const {
+    // Unrolled, so that a short array costs one test-and-branch an element
+    // and one loop branch every four rather than two branches an element.
+#pragma GCC unroll 4
     for (const T *const end = p + n; p != end; ++p)
       if (test(lanes_view<T>::at(p))) return p;
     return nullptr;
