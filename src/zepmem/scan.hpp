@@ -205,12 +205,13 @@ template <typename T, u32 StepBlocks, typename Lanes, typename Scalar, typename 
     if (const T *r = single_blocks(lead < blocks ? lead : blocks)) return r;
   }
   if (blocks >= 4) {
-    if (StepBlocks > 4) {
+    // Fewer blocks than a step are groups of four whatever the address.
+    if (blocks >= StepBlocks) {
       lead = blocks_to_boundary(StepBlocks) / 4;
-      if (const T *r = groups_of_four(lead < blocks / 4 ? lead : blocks / 4)) return r;
-    }
-    for (; blocks >= StepBlocks; blocks -= StepBlocks, p += StepBlocks * per_block) {
-      if (const T *r = scan_step<StepBlocks>(p, lanes, hit)) return r;
+      if (const T *r = groups_of_four(lead)) return r;
+      for (; blocks >= StepBlocks; blocks -= StepBlocks, p += StepBlocks * per_block) {
+        if (const T *r = scan_step<StepBlocks>(p, lanes, hit)) return r;
+      }
     }
     if (const T *r = groups_of_four(blocks / 4)) return r;
   }
