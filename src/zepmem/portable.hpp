@@ -345,14 +345,26 @@ u32 length_gen(const T *s) {
 // The same through the block shape. No count bounds a length, so the blocks
 // run to the one holding the 0 and read it whole, past the 0. A block starts
 // at a multiple of its size, so it lies in the 0's own page and the read
-// cannot fault; the address sanitizer would still report the bytes past the
-// end of the string, so its check is left out of this one function (the
-// block loop is inlined into it).
+// cannot fault, and valgrind accepts such aligned loads. The address
+// sanitizer would report the bytes past the string's end, and leaving its
+// check out of this function leaves the inlined element loads' stack marks
+// unbalanced, so a build with it counts one element at a time.
+#if defined(__SANITIZE_ADDRESS__)
+#define ZEP_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZEP_ADDRESS_SANITIZER 1
+#endif
+#endif
 template <typename T>
-[[gnu::no_sanitize_address]] u32 length_blocks(const T *s) {
+u32 length_blocks(const T *s) {
+#if defined(ZEP_ADDRESS_SANITIZER)
+  return length_gen(s);
+#else
   constexpr u32 unbounded = ~u32{0};
   const T *z = block_loop{}(s, unbounded, equal_to<T>{lanes_view<T>::of(T{0})});
   return z == nullptr ? unbounded : static_cast<u32>(z - s);
+#endif
 }
 
 // ---- range search ----------------------------------------------------------
