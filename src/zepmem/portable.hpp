@@ -157,6 +157,9 @@ requires(sizeof(T) == 8) struct within_span<T> {
     span_lo = static_cast<int32_t>(s.lo ^ flip);
     span_hi = static_cast<int32_t>(s.hi ^ flip);
   }
+  // Its blocks run a half faster ORed into one lane than into a row
+  // (measured: the row makes GCC shuffle the halves once more).
+  using folds_into_one_lane = void;
   // All bits set when x passes, as the compares give it: "high half below,
   // or equal and low half not above" takes an AND-NOT rather than a NOT.
   u32 operator()(view_t<T> x) const {
@@ -248,24 +251,40 @@ template <u32 Bytes, typename T, typename Test>
   // Blocks start at a multiple of their size: said so, the compiler may fold
   // each load into the first operation on it.
   p = static_cast<const T *>(__builtin_assume_aligned(p, Bytes));
-  Lane any = 0;
-  // -O3 would unroll a whole block's loop before the vectoriser sees it and
-  // leave it scalar; a limit below its length stops that, and lets the
-  // vectorised loop, 16 bytes a step, be unrolled in full instead.
-  auto test_at = [&](u32 j) { any |= lane_mask<Lane>(test(lanes_view<T>::at(p + j))); };
-  static_assert(count > Bytes / 16, "a limit of a vector step per 16 bytes stays below the length");
-  if constexpr (Bytes == 256) {
+  // The tests' lanes are ORed into one 16-byte row of lanes, a chunk of
+  // elements at a time, so that the compiler keeps the row in a vector and
+  // folds it at the end as two 64-bit halves: a horizontal OR down to one
+  // lane would cost a shift and an OR for every halving. A test that says
+  // so is ORed into one lane instead (its vector code is shorter that way).
+  if constexpr (requires { typename Test::folds_into_one_lane; }) {
+    Lane any = 0;
+    // -O3 would unroll a whole block's loop before the vectoriser sees it
+    // and leave it scalar; a limit below its length stops that, and lets the
+    // vectorised loop, 16 bytes a step, be unrolled in full instead.
+    auto test_at = [&](u32 j) { any |= lane_mask<Lane>(test(lanes_view<T>::at(p + j))); };
+    static_assert(count > Bytes / 16, "a limit of a vector step per 16 bytes stays below it");
+    if constexpr (Bytes == 256) {
 #pragma GCC unroll 16
-    for (u32 j = 0; j < count; ++j) test_at(j);
-  } else if constexpr (Bytes == 64) {
+      for (u32 j = 0; j < count; ++j) test_at(j);
+    } else if constexpr (Bytes == 64) {
 #pragma GCC unroll 4
-    for (u32 j = 0; j < count; ++j) test_at(j);
-  } else {
-    static_assert(Bytes == 16);
+      for (u32 j = 0; j < count; ++j) test_at(j);
+    } else {
+      static_assert(Bytes == 16);
 #pragma GCC unroll 1
-    for (u32 j = 0; j < count; ++j) test_at(j);
+      for (u32 j = 0; j < count; ++j) test_at(j);
+    }
+    return any != 0;
+  } else {
+    constexpr u32 row = 16 / sizeof(Lane), chunk = row < count ? row : count;
+    Lane any[row] = {};
+    for (u32 k = 0; k < count; k += chunk)
+      for (u32 j = 0; j < chunk; ++j) any[j] |= lane_mask<Lane>(test(lanes_view<T>::at(p + k + j)));
+    u64 half[2];
+    static_assert(sizeof any == sizeof half);
+    __builtin_memcpy(half, any, sizeof half);
+    return (half[0] | half[1]) != 0;
   }
-  return any != 0;
 }
 
 // The first passing element of the Bytes from p, which hold one.
