@@ -128,14 +128,41 @@ struct within {
   bool operator()(view_t<T> x) const { return not_above(lo, x) && not_above(x, hi); }
 };
 
+// A verdict given as the lanes that fail (all bits set), which is what a
+// signed compare gives for "above" without a NOT; blocks AND them.
+template <typename Lane>
+struct failing {
+  Lane mask;
+  explicit operator bool() const { return mask == 0; }
+};
+template <typename R>
+inline constexpr bool is_failing = false;
+template <typename Lane>
+inline constexpr bool is_failing<failing<Lane>> = true;
+
 // lo <= x <= hi for lo <= hi, as one unsigned compare: x - lo <= hi - lo.
 // It costs a lane operation less than two compares, but cannot say "none".
 template <typename T>
-struct within_span {
-  view_t<T> lo;
-  decltype(minus(lo, lo)) span;
-  within_span(view_t<T> l, view_t<T> h) : lo(l), span(minus(h, l)) {}
-  bool operator()(view_t<T> x) const { return not_above(minus(x, lo), span); }
+struct within_span;
+
+// Elements of up to 32 bits: SSE2 compares only signed lanes, so the
+// unsigned compare is a signed one of both sides with the top bit flipped,
+// folded into the constants: one subtraction and one compare a lane, whose
+// "above" are the lanes that fail.
+template <typename T>
+requires(sizeof(T) <= 4) struct within_span<T> {
+  using U = std::make_unsigned_t<T>;
+  using S = std::make_signed_t<T>;
+  static constexpr U flip = static_cast<U>(U{1} << (8 * sizeof(T) - 1));
+  U lo_less;       // lo less the flip: x minus it is x - lo, flipped
+  S span_flipped;  // hi - lo, flipped
+  within_span(T l, T h)
+      : lo_less(static_cast<U>(static_cast<U>(l) - flip)),
+        span_flipped(static_cast<S>(static_cast<U>(minus(h, l) ^ flip))) {}
+  failing<U> operator()(T x) const {
+    const S y = static_cast<S>(static_cast<U>(static_cast<U>(x) - lo_less));
+    return {static_cast<U>(0 - static_cast<U>(y > span_flipped))};
+  }
 };
 
 // The same on a 64-bit element's halves. SSE2 compares only signed lanes, so
@@ -189,7 +216,7 @@ template <bool High>
 struct narrow_field {
   u32 shift, bits;
   within_span<u32> inner;
-  bool operator()(halves x) const {
+  auto operator()(halves x) const {
     u32 v;
     if constexpr (High)
       v = x.hi >> shift;
@@ -277,13 +304,25 @@ template <u32 Bytes, typename T, typename Test>
     return any != 0;
   } else {
     constexpr u32 row = 16 / sizeof(Lane), chunk = row < count ? row : count;
-    Lane any[row] = {};
-    for (u32 k = 0; k < count; k += chunk)
-      for (u32 j = 0; j < chunk; ++j) any[j] |= lane_mask<Lane>(test(lanes_view<T>::at(p + k + j)));
+    using Result = decltype(test(lanes_view<T>::at(p)));
     u64 half[2];
-    static_assert(sizeof any == sizeof half);
-    __builtin_memcpy(half, any, sizeof half);
-    return (half[0] | half[1]) != 0;
+    if constexpr (is_failing<Result>) {  // the lanes that fail, ANDed
+      Lane none[row];
+      for (u32 j = 0; j < row; ++j) none[j] = static_cast<Lane>(~Lane{0});
+      for (u32 k = 0; k < count; k += chunk)
+        for (u32 j = 0; j < chunk; ++j) none[j] &= test(lanes_view<T>::at(p + k + j)).mask;
+      static_assert(sizeof none == sizeof half);
+      __builtin_memcpy(half, none, sizeof half);
+      return (half[0] & half[1]) != ~u64{0};
+    } else {
+      Lane any[row] = {};
+      for (u32 k = 0; k < count; k += chunk)
+        for (u32 j = 0; j < chunk; ++j)
+          any[j] |= lane_mask<Lane>(test(lanes_view<T>::at(p + k + j)));
+      static_assert(sizeof any == sizeof half);
+      __builtin_memcpy(half, any, sizeof half);
+      return (half[0] | half[1]) != 0;
+    }
   }
 }
 
