@@ -368,9 +368,12 @@ struct block_loop {
     n -= head;
     if (const T *r = search_blocks_of<16>(p, n, up_to(16, 64), test)) return r;
     if (n >= mid) {
-      if (const T *r = search_blocks_of<64>(p, n, up_to(64, k_block_bytes), test)) return r;
-      if (const T *r = search_blocks_of<k_block_bytes>(p, n, n / (k_block_bytes / sizeof(T)), test))
-        return r;
+      // Fewer elements than a big block are 64-byte blocks whatever the
+      // address.
+      if (constexpr u32 big = k_block_bytes / sizeof(T); n >= big) {
+        if (const T *r = search_blocks_of<64>(p, n, up_to(64, k_block_bytes), test)) return r;
+        if (const T *r = search_blocks_of<k_block_bytes>(p, n, n / big, test)) return r;
+      }
       if (const T *r = search_blocks_of<64>(p, n, n / mid, test)) return r;
     }
     if (const T *r = search_blocks_of<16>(p, n, n / small, test)) return r;
