@@ -184,19 +184,15 @@ requires(sizeof(T) == 8) struct within_span<T> {
     span_lo = static_cast<int32_t>(s.lo ^ flip);
     span_hi = static_cast<int32_t>(s.hi ^ flip);
   }
-  // Its blocks run a half faster ORed into one lane than into a row
-  // (measured: the row makes GCC shuffle the halves once more).
-  using folds_into_one_lane = void;
-  // All bits set when x passes, as the compares give it: "high half below,
-  // or equal and low half not above" takes an AND-NOT rather than a NOT.
-  u32 operator()(view_t<T> x) const {
+  // The lanes that fail: "high half above, or equal and low half above".
+  failing<u32> operator()(view_t<T> x) const {
     const u32 borrow = static_cast<int32_t>(x.lo ^ flip) < static_cast<int32_t>(lo_lo_flipped);
     const int32_t y_lo = static_cast<int32_t>(x.lo - lo_lo_less);
     const int32_t y_hi = static_cast<int32_t>(x.hi - lo_hi_less - borrow);
-    const u32 below = 0u - u32{y_hi < span_hi};
+    const u32 above_hi = 0u - u32{y_hi > span_hi};
     const u32 equal = 0u - u32{y_hi == span_hi};
-    const u32 above = 0u - u32{y_lo > span_lo};
-    return below | (equal & ~above);
+    const u32 above_lo = 0u - u32{y_lo > span_lo};
+    return {above_hi | (equal & above_lo)};
   }
 };
 
@@ -279,50 +275,28 @@ template <u32 Bytes, typename T, typename Test>
   // each load into the first operation on it.
   p = static_cast<const T *>(__builtin_assume_aligned(p, Bytes));
   // The tests' lanes are ORed into one 16-byte row of lanes, a chunk of
-  // elements at a time, so that the compiler keeps the row in a vector and
-  // folds it at the end as two 64-bit halves: a horizontal OR down to one
-  // lane would cost a shift and an OR for every halving. A test that says
-  // so is ORed into one lane instead (its vector code is shorter that way).
-  if constexpr (requires { typename Test::folds_into_one_lane; }) {
-    Lane any = 0;
-    // -O3 would unroll a whole block's loop before the vectoriser sees it
-    // and leave it scalar; a limit below its length stops that, and lets the
-    // vectorised loop, 16 bytes a step, be unrolled in full instead.
-    auto test_at = [&](u32 j) { any |= lane_mask<Lane>(test(lanes_view<T>::at(p + j))); };
-    static_assert(count > Bytes / 16, "a limit of a vector step per 16 bytes stays below it");
-    if constexpr (Bytes == 256) {
-#pragma GCC unroll 16
-      for (u32 j = 0; j < count; ++j) test_at(j);
-    } else if constexpr (Bytes == 64) {
-#pragma GCC unroll 4
-      for (u32 j = 0; j < count; ++j) test_at(j);
-    } else {
-      static_assert(Bytes == 16);
-#pragma GCC unroll 1
-      for (u32 j = 0; j < count; ++j) test_at(j);
-    }
-    return any != 0;
+  // elements at a time (lanes that fail: ANDed), so that the compiler keeps
+  // the row in a vector and folds it at the end as two 64-bit halves: a
+  // horizontal fold down to one lane would cost a shift and an OR for every
+  // halving.
+  constexpr u32 row = 16 / sizeof(Lane), chunk = row < count ? row : count;
+  using Result = decltype(test(lanes_view<T>::at(p)));
+  u64 half[2];
+  if constexpr (is_failing<Result>) {  // the lanes that fail, ANDed
+    Lane none[row];
+    for (u32 j = 0; j < row; ++j) none[j] = static_cast<Lane>(~Lane{0});
+    for (u32 k = 0; k < count; k += chunk)
+      for (u32 j = 0; j < chunk; ++j) none[j] &= test(lanes_view<T>::at(p + k + j)).mask;
+    static_assert(sizeof none == sizeof half);
+    __builtin_memcpy(half, none, sizeof half);
+    return (half[0] & half[1]) != ~u64{0};
   } else {
-    constexpr u32 row = 16 / sizeof(Lane), chunk = row < count ? row : count;
-    using Result = decltype(test(lanes_view<T>::at(p)));
-    u64 half[2];
-    if constexpr (is_failing<Result>) {  // the lanes that fail, ANDed
-      Lane none[row];
-      for (u32 j = 0; j < row; ++j) none[j] = static_cast<Lane>(~Lane{0});
-      for (u32 k = 0; k < count; k += chunk)
-        for (u32 j = 0; j < chunk; ++j) none[j] &= test(lanes_view<T>::at(p + k + j)).mask;
-      static_assert(sizeof none == sizeof half);
-      __builtin_memcpy(half, none, sizeof half);
-      return (half[0] & half[1]) != ~u64{0};
-    } else {
-      Lane any[row] = {};
-      for (u32 k = 0; k < count; k += chunk)
-        for (u32 j = 0; j < chunk; ++j)
-          any[j] |= lane_mask<Lane>(test(lanes_view<T>::at(p + k + j)));
-      static_assert(sizeof any == sizeof half);
-      __builtin_memcpy(half, any, sizeof half);
-      return (half[0] | half[1]) != 0;
-    }
+    Lane any[row] = {};
+    for (u32 k = 0; k < count; k += chunk)
+      for (u32 j = 0; j < chunk; ++j) any[j] |= lane_mask<Lane>(test(lanes_view<T>::at(p + k + j)));
+    static_assert(sizeof any == sizeof half);
+    __builtin_memcpy(half, any, sizeof half);
+    return (half[0] | half[1]) != 0;
   }
 }
 
