@@ -20,8 +20,11 @@
 #endif
 extern "C" {
 void *zep_libc_memchr(const void *, int, size_t) __asm__("memchr") ZEP_NOPLT;
-size_t zep_libc_strlen(const char *) __asm__("strlen") ZEP_NOPLT;
-size_t zep_libc_wcslen(const wchar_t *) __asm__("wcslen") ZEP_NOPLT;
+// The lengths are declared with the 32-bit result the lengths give: the
+// C library returns them in the full register, whose low half is what a u32
+// result is, so the entries can jump to them rather than call and return.
+u32 zep_libc_strlen(const char *) __asm__("strlen") ZEP_NOPLT;
+u32 zep_libc_wcslen(const wchar_t *) __asm__("wcslen") ZEP_NOPLT;
 }
 
 namespace {
@@ -115,9 +118,7 @@ constexpr auto bench_positions = [](t_memsearch8a *entry, void *scratch, u32 *po
 
 // ---- lengths ---------------------------------------------------------------
 
-u32 memlen8_gen(const Byte *s) {
-  return static_cast<u32>(zep_libc_strlen(reinterpret_cast<const char *>(s)));
-}
+u32 memlen8_gen(const Byte *s) { return zep_libc_strlen(reinterpret_cast<const char *>(s)); }
 constexpr t_memlen16 *memlen16_gen = length_blocks<Word>;
 // wchar_t has 32 bits here, so the C library's wide-string length counts the
 // same elements. It scans aligned blocks of them, so a string that breaks
@@ -125,7 +126,7 @@ constexpr t_memlen16 *memlen16_gen = length_blocks<Word>;
 static_assert(sizeof(wchar_t) == sizeof(u32));
 u32 memlen32_gen(const u32 *s) {
   if (!is_element_aligned<u32>(s)) return length_gen(s);
-  return static_cast<u32>(zep_libc_wcslen(reinterpret_cast<const wchar_t *>(s)));
+  return zep_libc_wcslen(reinterpret_cast<const wchar_t *>(s));
 }
 constexpr t_memlen64 *memlen64_gen = length_blocks<u64>;
 
