@@ -113,11 +113,17 @@ struct equal_to {
 };
 
 // The same on a 64-bit element's halves, as the lane mask the compares
-// give: both halves' masks ANDed, which a block ORs as it is.
+// give: both halves' masks ANDed, which a block ORs as it is (GCC makes that
+// two shuffles, two compares, an AND and an OR per 32 bytes). clang
+// vectorises the plain bool better.
 template <typename T>
 requires(sizeof(T) == 8) struct equal_to<T> {
   halves v;
+#if defined(__clang__)
+  bool operator()(halves x) const { return same(x, v); }
+#else
   u32 operator()(halves x) const { return (0u - u32{x.lo == v.lo}) & (0u - u32{x.hi == v.hi}); }
+#endif
 };
 
 // lo <= x <= hi, compared with T's signedness (halves compare unsigned).
@@ -275,28 +281,36 @@ template <u32 Bytes, typename T, typename Test>
   // each load into the first operation on it.
   p = static_cast<const T *>(__builtin_assume_aligned(p, Bytes));
   // The tests' lanes are ORed into one 16-byte row of lanes, a chunk of
-  // elements at a time (lanes that fail: ANDed), so that the compiler keeps
-  // the row in a vector and folds it at the end as two 64-bit halves: a
-  // horizontal fold down to one lane would cost a shift and an OR for every
-  // halving.
-  constexpr u32 row = 16 / sizeof(Lane), chunk = row < count ? row : count;
+  // elements at a time (lanes that fail: ANDed), so that GCC keeps the row in
+  // a vector and folds it at the end as two 64-bit halves: a horizontal fold
+  // down to one lane would cost a shift and an OR for every halving. clang
+  // vectorises only the fold into one lane, so it gets a row of one.
+#if defined(__clang__)
+  constexpr u32 row = 1;
+#else
+  constexpr u32 row = 16 / sizeof(Lane);
+#endif
+  constexpr u32 chunk = row < count ? row : count;
   using Result = decltype(test(lanes_view<T>::at(p)));
-  u64 half[2];
-  if constexpr (is_failing<Result>) {  // the lanes that fail, ANDed
-    Lane none[row];
-    for (u32 j = 0; j < row; ++j) none[j] = static_cast<Lane>(~Lane{0});
-    for (u32 k = 0; k < count; k += chunk)
-      for (u32 j = 0; j < chunk; ++j) none[j] &= test(lanes_view<T>::at(p + k + j)).mask;
-    static_assert(sizeof none == sizeof half);
-    __builtin_memcpy(half, none, sizeof half);
-    return (half[0] & half[1]) != ~u64{0};
+  constexpr bool fails = is_failing<Result>;  // the lanes that fail, ANDed
+  constexpr Lane start = fails ? static_cast<Lane>(~Lane{0}) : Lane{0};
+  Lane fold[row];
+  for (u32 j = 0; j < row; ++j) fold[j] = start;
+  for (u32 k = 0; k < count; k += chunk) {
+    for (u32 j = 0; j < chunk; ++j) {
+      if constexpr (fails)
+        fold[j] &= test(lanes_view<T>::at(p + k + j)).mask;
+      else
+        fold[j] |= lane_mask<Lane>(test(lanes_view<T>::at(p + k + j)));
+    }
+  }
+  if constexpr (row == 1) {
+    return fold[0] != start;
   } else {
-    Lane any[row] = {};
-    for (u32 k = 0; k < count; k += chunk)
-      for (u32 j = 0; j < chunk; ++j) any[j] |= lane_mask<Lane>(test(lanes_view<T>::at(p + k + j)));
-    static_assert(sizeof any == sizeof half);
-    __builtin_memcpy(half, any, sizeof half);
-    return (half[0] | half[1]) != 0;
+    u64 half[2];
+    static_assert(sizeof fold == sizeof half);
+    __builtin_memcpy(half, fold, sizeof half);
+    return fails ? (half[0] & half[1]) != ~u64{0} : (half[0] | half[1]) != 0;
   }
 }
 
