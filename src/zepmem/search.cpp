@@ -128,7 +128,7 @@ u32 memlen32_gen(const u32 *s) {
   if (!is_element_aligned<u32>(s)) return length_gen(s);
   return zep_libc_wcslen(reinterpret_cast<const wchar_t *>(s));
 }
-constexpr t_memlen64 *memlen64_gen = length_blocks<u64>;
+constexpr t_memlen64 *memlen64_gen = length_gen<u64>;
 
 // ---- bounded substring search ------------------------------------------------
 
