@@ -128,6 +128,8 @@ u32 memlen32_gen(const u32 *s) {
   if (!is_element_aligned<u32>(s)) return length_gen(s);
   return zep_libc_wcslen(reinterpret_cast<const wchar_t *>(s));
 }
+// A 16-byte block holds only two 64-bit elements, which the compiler reads
+// as 4-byte halves: the plain loop is faster, and reads nothing past the 0.
 constexpr t_memlen64 *memlen64_gen = length_gen<u64>;
 
 // ---- bounded substring search ------------------------------------------------
