@@ -16,7 +16,7 @@
 namespace zep::bench {
 
 // Sizes in bytes of every benchmark.
-inline constexpr long k_sizes[] = {64, 256, 1024, 32768, 1L << 20};
+inline constexpr long k_sizes[] = {16, 64, 256, 1024, 32768, 1L << 20};
 inline constexpr size_t k_max_bytes = size_t{1} << 20;
 
 // One 64-byte aligned block of k_max_bytes + 64 bytes, shared by all

@@ -95,19 +95,32 @@ void add_length(const std::string &name, Len len) {
   });
 }
 
+// Every length through its table entry and its slot (after the slot's first
+// call), beside the C library's length of that width where there is one, a
+// plain count where there is not, and memchr for the terminator's first byte
+// over the same bytes: the bounded vector search a caller could write.
+template <typename T, typename Fn>
+void length_family(const std::string &family, Fn *entry, Fn **slot, const std::string &peer_name,
+                   size_t (*peer)(const T *)) {
+  add_length<T>(family + "/" + family + "_gen", entry);
+  const T empty[1] = {0};
+  (*slot)(empty);
+  add_length<T>(family + "/slot", [slot](const T *s) { return (*slot)(s); });
+  add_length<T>(family + "/" + peer_name, peer);
+  add_length<T>(family + "/memchr", [](const T *s) {
+    return memchr(s, 0, k_max_bytes);  // the terminator's first byte ends it
+  });
+}
+
 void length_families() {
-  add_length<Byte>("memlen8/memlen8_gen", memlen8_f[0]);
-  add_length<Byte>("memlen8/strlen",
-                   [](const Byte *s) { return strlen(reinterpret_cast<const char *>(s)); });
-  add_length<Word>("memlen16/memlen16_gen", memlen16_f[0]);
-  add_length<Word>("memlen16/char_traits", [](const Word *s) {
+  length_family<Byte>("memlen8", memlen8_f[0], &memlen8, "strlen",
+                      [](const Byte *s) { return strlen(reinterpret_cast<const char *>(s)); });
+  length_family<Word>("memlen16", memlen16_f[0], &memlen16, "char_traits", [](const Word *s) {
     return std::char_traits<char16_t>::length(reinterpret_cast<const char16_t *>(s));
   });
-  add_length<u32>("memlen32/memlen32_gen", memlen32_f[0]);
-  add_length<u32>("memlen32/wcslen",
-                  [](const u32 *s) { return wcslen(reinterpret_cast<const wchar_t *>(s)); });
-  add_length<u64>("memlen64/memlen64_gen", memlen64_f[0]);
-  add_length<u64>("memlen64/char_traits", [](const u64 *s) {
+  length_family<u32>("memlen32", memlen32_f[0], &memlen32, "wcslen",
+                     [](const u32 *s) { return wcslen(reinterpret_cast<const wchar_t *>(s)); });
+  length_family<u64>("memlen64", memlen64_f[0], &memlen64, "char_traits", [](const u64 *s) {
     size_t n = 0;
     while (s[n] != 0) ++n;
     return n;

@@ -57,8 +57,10 @@ const Byte *byte_field_scan(const Byte *p, u32 n, Byte m, Byte l, Byte h, Scalar
 // Blocks ANDed with the field mask and compared with the placed value (bytes:
 // a one-value range); the short input, head and tail go to the portable
 // search with the caller's own arguments.
+// Started on a 64-byte boundary, as the value searches are, so that the hot
+// loop's place in the code, on which its speed at 32 KiB depends, is fixed.
 template <typename T>
-T *field_search_sse(const T *p, T v, Byte offset, Byte width, u32 n) {
+[[gnu::aligned(64)]] T *field_search_sse(const T *p, T v, Byte offset, Byte width, u32 n) {
   if (!field_args_ok(p, offset, width, n)) return nullptr;
   const T m = field_mask<T>(offset, width);
   const T t = field_place(v, offset, m);

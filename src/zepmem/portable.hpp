@@ -112,6 +112,20 @@ struct equal_to {
   bool operator()(view_t<T> x) const { return same(x, v); }
 };
 
+// The same on a 64-bit element's halves, as the lane mask the compares
+// give: both halves' masks ANDed, which a block ORs as it is (GCC makes that
+// two shuffles, two compares, an AND and an OR per 32 bytes). clang
+// vectorises the plain bool better.
+template <typename T>
+requires(sizeof(T) == 8) struct equal_to<T> {
+  halves v;
+#if defined(__clang__)
+  bool operator()(halves x) const { return same(x, v); }
+#else
+  u32 operator()(halves x) const { return (0u - u32{x.lo == v.lo}) & (0u - u32{x.hi == v.hi}); }
+#endif
+};
+
 // lo <= x <= hi, compared with T's signedness (halves compare unsigned).
 template <typename T>
 struct within {
@@ -120,14 +134,41 @@ struct within {
   bool operator()(view_t<T> x) const { return not_above(lo, x) && not_above(x, hi); }
 };
 
+// A verdict given as the lanes that fail (all bits set), which is what a
+// signed compare gives for "above" without a NOT; blocks AND them.
+template <typename Lane>
+struct failing {
+  Lane mask;
+  explicit operator bool() const { return mask == 0; }
+};
+template <typename R>
+inline constexpr bool is_failing = false;
+template <typename Lane>
+inline constexpr bool is_failing<failing<Lane>> = true;
+
 // lo <= x <= hi for lo <= hi, as one unsigned compare: x - lo <= hi - lo.
 // It costs a lane operation less than two compares, but cannot say "none".
 template <typename T>
-struct within_span {
-  view_t<T> lo;
-  decltype(minus(lo, lo)) span;
-  within_span(view_t<T> l, view_t<T> h) : lo(l), span(minus(h, l)) {}
-  bool operator()(view_t<T> x) const { return not_above(minus(x, lo), span); }
+struct within_span;
+
+// Elements of up to 32 bits: SSE2 compares only signed lanes, so the
+// unsigned compare is a signed one of both sides with the top bit flipped,
+// folded into the constants: one subtraction and one compare a lane, whose
+// "above" are the lanes that fail.
+template <typename T>
+requires(sizeof(T) <= 4) struct within_span<T> {
+  using U = std::make_unsigned_t<T>;
+  using S = std::make_signed_t<T>;
+  static constexpr U flip = static_cast<U>(U{1} << (8 * sizeof(T) - 1));
+  U lo_less;       // lo less the flip: x minus it is x - lo, flipped
+  S span_flipped;  // hi - lo, flipped
+  within_span(T l, T h)
+      : lo_less(static_cast<U>(static_cast<U>(l) - flip)),
+        span_flipped(static_cast<S>(static_cast<U>(minus(h, l) ^ flip))) {}
+  failing<U> operator()(T x) const {
+    const S y = static_cast<S>(static_cast<U>(static_cast<U>(x) - lo_less));
+    return {static_cast<U>(0 - static_cast<U>(y > span_flipped))};
+  }
 };
 
 // The same on a 64-bit element's halves. SSE2 compares only signed lanes, so
@@ -149,16 +190,15 @@ requires(sizeof(T) == 8) struct within_span<T> {
     span_lo = static_cast<int32_t>(s.lo ^ flip);
     span_hi = static_cast<int32_t>(s.hi ^ flip);
   }
-  // All bits set when x passes, as the compares give it: "high half below,
-  // or equal and low half not above" takes an AND-NOT rather than a NOT.
-  u32 operator()(view_t<T> x) const {
+  // The lanes that fail: "high half above, or equal and low half above".
+  failing<u32> operator()(view_t<T> x) const {
     const u32 borrow = static_cast<int32_t>(x.lo ^ flip) < static_cast<int32_t>(lo_lo_flipped);
     const int32_t y_lo = static_cast<int32_t>(x.lo - lo_lo_less);
     const int32_t y_hi = static_cast<int32_t>(x.hi - lo_hi_less - borrow);
-    const u32 below = 0u - u32{y_hi < span_hi};
+    const u32 above_hi = 0u - u32{y_hi > span_hi};
     const u32 equal = 0u - u32{y_hi == span_hi};
-    const u32 above = 0u - u32{y_lo > span_lo};
-    return below | (equal & ~above);
+    const u32 above_lo = 0u - u32{y_lo > span_lo};
+    return {above_hi | (equal & above_lo)};
   }
 };
 
@@ -178,7 +218,7 @@ template <bool High>
 struct narrow_field {
   u32 shift, bits;
   within_span<u32> inner;
-  bool operator()(halves x) const {
+  auto operator()(halves x) const {
     u32 v;
     if constexpr (High)
       v = x.hi >> shift;
@@ -204,7 +244,10 @@ inline Lane lane_mask(Lane mask) {
 // The plain loop: element 0, 1, 2, ... until the first that passes.
 struct plain_loop {
   template <typename T, typename Test>
-  const T *operator()(const T *p, u32 n, Test test) const {
+  [[gnu::always_inline]] const T *operator()(const T *p, u32 n, Test test) const {
+    // Unrolled, so that a short array costs one test-and-branch an element
+    // and one loop branch every four rather than two branches an element.
+#pragma GCC unroll 4
     for (const T *const end = p + n; p != end; ++p)
       if (test(lanes_view<T>::at(p))) return p;
     return nullptr;
@@ -212,37 +255,116 @@ struct plain_loop {
 };
 
 // The block shape, which GCC vectorises: the tests of a block of elements
-// are ORed and tested once, and the plain loop then finds the match inside
-// the block in address order. Blocks start at a multiple of their size, the
-// elements before that go one by one, so a block never reaches into a page
-// beyond the one holding the match (a caller may pass a count larger than the
-// readable memory when a match is certain). A wide array that breaks the
-// element alignment rule is left to the plain loop, as its blocks could never
-// be aligned.
+// are ORed and tested once. Blocks of 256 bytes do the bulk; blocks of 16 and
+// 64 bytes lead up to the first multiple of 256 and follow the last, so a
+// short array costs a few block tests rather than a test an element. A block
+// with a match is split in four, and the first quarter holding it split
+// again, down to 16 bytes, which the plain loop finds the match in. Every
+// block starts at a multiple of its size, and only the elements before the
+// first multiple of 16 bytes and after the last go one by one, so what is
+// read after a match lies in the match's own 16, 64 or 256 bytes and never
+// in a page beyond it (a caller may pass a count larger than the readable
+// memory when a match is certain). A wide array that breaks the element
+// alignment rule is left to the plain loop, as its blocks could never be
+// aligned.
 inline constexpr u32 k_block_bytes = 256;
+inline constexpr u32 k_small_block_bytes = 16;
+
+// The ORed tests of the Bytes / sizeof(T) elements from p, in lanes of the
+// width the compares produce: non-zero when one passes.
+template <u32 Bytes, typename T, typename Test>
+[[gnu::always_inline]] inline bool any_in_block(const T *p, const Test &test) {
+  using Lane = std::conditional_t<sizeof(T) == 8, u32, std::make_unsigned_t<T>>;
+  constexpr u32 count = Bytes / sizeof(T);
+  static_assert(Bytes <= k_block_bytes && Bytes % 16 == 0);
+  // Blocks start at a multiple of their size: said so, the compiler may fold
+  // each load into the first operation on it.
+  p = static_cast<const T *>(__builtin_assume_aligned(p, Bytes));
+  // The tests' lanes are ORed into one 16-byte row of lanes, a chunk of
+  // elements at a time (lanes that fail: ANDed), so that GCC keeps the row in
+  // a vector and folds it at the end as two 64-bit halves: a horizontal fold
+  // down to one lane would cost a shift and an OR for every halving. clang
+  // vectorises only the fold into one lane, so it gets a row of one.
+#if defined(__clang__)
+  constexpr u32 row = 1;
+#else
+  constexpr u32 row = 16 / sizeof(Lane);
+#endif
+  constexpr u32 chunk = row < count ? row : count;
+  using Result = decltype(test(lanes_view<T>::at(p)));
+  constexpr bool fails = is_failing<Result>;  // the lanes that fail, ANDed
+  constexpr Lane start = fails ? static_cast<Lane>(~Lane{0}) : Lane{0};
+  Lane fold[row];
+  for (u32 j = 0; j < row; ++j) fold[j] = start;
+  for (u32 k = 0; k < count; k += chunk) {
+    for (u32 j = 0; j < chunk; ++j) {
+      if constexpr (fails)
+        fold[j] &= test(lanes_view<T>::at(p + k + j)).mask;
+      else
+        fold[j] |= lane_mask<Lane>(test(lanes_view<T>::at(p + k + j)));
+    }
+  }
+  if constexpr (row == 1) {
+    return fold[0] != start;
+  } else {
+    u64 half[2];
+    static_assert(sizeof fold == sizeof half);
+    __builtin_memcpy(half, fold, sizeof half);
+    return fails ? (half[0] & half[1]) != ~u64{0} : (half[0] | half[1]) != 0;
+  }
+}
+
+// The first passing element of the Bytes from p, which hold one.
+template <u32 Bytes, typename T, typename Test>
+[[gnu::always_inline]] inline const T *first_in_block(const T *p, const Test &test) {
+  if constexpr (Bytes == k_small_block_bytes) {
+    return plain_loop{}(p, Bytes / sizeof(T), test);
+  } else {
+    constexpr u32 quarter = Bytes / 4 / sizeof(T);
+    for (u32 k = 0; k < 3; ++k, p += quarter)
+      if (any_in_block<Bytes / 4>(p, test)) break;
+    return first_in_block<Bytes / 4>(p, test);
+  }
+}
+
+// Up to `count` blocks of Bytes from p, moving p and n past those without a
+// match; returns the first match, or null.
+template <u32 Bytes, typename T, typename Test>
+[[gnu::always_inline]] inline const T *search_blocks_of(const T *&p, u32 &n, u32 count,
+                                                        const Test &test) {
+  constexpr u32 per_block = Bytes / sizeof(T);
+  for (; count != 0; --count, p += per_block, n -= per_block)
+    if (any_in_block<Bytes>(p, test)) return first_in_block<Bytes>(p, test);
+  return nullptr;
+}
 
 struct block_loop {
   template <typename T, typename Test>
-  const T *operator()(const T *p, u32 n, Test test) const {
-    constexpr u32 per_block = k_block_bytes / sizeof(T);
-    // The ORed tests, in lanes of the width the compares produce.
-    using Lane = std::conditional_t<sizeof(T) == 8, u32, std::make_unsigned_t<T>>;
-    const u32 head =
-        static_cast<u32>(-reinterpret_cast<uintptr_t>(p) & (k_block_bytes - 1)) / sizeof(T);
+  [[gnu::always_inline]] const T *operator()(const T *p, u32 n, Test test) const {
+    constexpr u32 small = k_small_block_bytes / sizeof(T), mid = 4 * small;
+    // Blocks of `bytes` from p up to the next multiple of `to` bytes, at most
+    // as many as the n elements fill.
+    auto up_to = [&p, &n](u32 bytes, u32 to) {
+      const u32 k = static_cast<u32>(-reinterpret_cast<uintptr_t>(p) & (to - 1)) / bytes;
+      const u32 fit = n / (bytes / static_cast<u32>(sizeof(T)));
+      return k < fit ? k : fit;
+    };
+    const u32 head = static_cast<u32>(-reinterpret_cast<uintptr_t>(p) & 15) / sizeof(T);
     if (head >= n || !is_element_aligned<T>(p)) return plain_loop{}(p, n, test);
     if (const T *r = plain_loop{}(p, head, test)) return r;
     p += head;
     n -= head;
-    for (; n >= per_block; p += per_block, n -= per_block) {
-      Lane any = 0;
-      // -O3 would unroll this loop in full before the vectoriser sees it and
-      // leave it scalar; a limit below its length stops that, and lets the
-      // vectorised loop, 16 steps of 16 bytes, be unrolled in full instead.
-      static_assert(k_block_bytes / 16 == 16 && per_block > 16);
-#pragma GCC unroll 16
-      for (u32 j = 0; j < per_block; ++j) any |= lane_mask<Lane>(test(lanes_view<T>::at(p + j)));
-      if (any != 0) break;
+    if (const T *r = search_blocks_of<16>(p, n, up_to(16, 64), test)) return r;
+    if (n >= mid) {
+      // Fewer elements than a big block are 64-byte blocks whatever the
+      // address.
+      if (constexpr u32 big = k_block_bytes / sizeof(T); n >= big) {
+        if (const T *r = search_blocks_of<64>(p, n, up_to(64, k_block_bytes), test)) return r;
+        if (const T *r = search_blocks_of<k_block_bytes>(p, n, n / big, test)) return r;
+      }
+      if (const T *r = search_blocks_of<64>(p, n, n / mid, test)) return r;
     }
+    if (const T *r = search_blocks_of<16>(p, n, n / small, test)) return r;
     return plain_loop{}(p, n, test);
   }
 };
@@ -267,6 +389,42 @@ u32 length_gen(const T *s) {
   u32 n = 0;
   while (load(s + n) != 0) ++n;
   return n;
+}
+
+// The same through blocks of 16 bytes, each tested on its own. No count
+// bounds a length, so the blocks run to the one holding the 0 and read it
+// whole, past the 0. A block starts at a multiple of 16, so it lies in the
+// 0's own page and the read cannot fault; and it holds an element of the
+// string, which is what valgrind accepts of a load that reaches past a heap
+// block (a group of blocks tested at once would load some wholly past it).
+// The address sanitizer would still report the bytes past the string's end,
+// and leaving its check out of this function leaves the inlined element
+// loads' stack marks unbalanced, so a build with it counts one by one.
+#if defined(__SANITIZE_ADDRESS__)
+#define ZEP_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZEP_ADDRESS_SANITIZER 1
+#endif
+#endif
+template <typename T>
+u32 length_blocks(const T *s) {
+#if defined(ZEP_ADDRESS_SANITIZER)
+  return length_gen(s);
+#else
+  constexpr u32 small = k_small_block_bytes / sizeof(T);
+  const equal_to<T> zero{lanes_view<T>::of(T{0})};
+  const u32 head = static_cast<u32>(-reinterpret_cast<uintptr_t>(s) & 15) / sizeof(T);
+  if (!is_element_aligned<T>(s)) return length_gen(s);
+  if (const T *z = plain_loop{}(s, head, zero)) return static_cast<u32>(z - s);
+  // Four blocks a turn, each with its own exit.
+  for (const T *p = s + head;;) {
+#pragma GCC unroll 4
+    for (u32 k = 0; k < 4; ++k, p += small)
+      if (any_in_block<k_small_block_bytes>(p, zero))
+        return static_cast<u32>(first_in_block<k_small_block_bytes>(p, zero) - s);
+  }
+#endif
 }
 
 // ---- range search ----------------------------------------------------------
@@ -298,13 +456,15 @@ inline bool field_valid(Byte offset, Byte width) {
   return width != 0 && unsigned{offset} + unsigned{width} <= 8 * sizeof(T);
 }
 
-// The field's bits in place, kept at T's width (valid fields only).
+// The field's bits in place, kept at T's width (valid fields only): the
+// mask bitmsk or bitmsk64 gives for the width, shifted to the offset. For a
+// valid width that mask is the low width bits, made here in place rather
+// than by a call, so that a short search needs no frame of its own.
 template <typename T>
 inline T field_mask(Byte offset, Byte width) {
-  if constexpr (sizeof(T) == 8)
-    return static_cast<T>(bitmsk64(width) << offset);
-  else
-    return static_cast<T>(bitmsk(width) << offset);
+  using W = std::conditional_t<sizeof(T) == 8, u64, u32>;
+  const W low = width >= 8 * sizeof(W) ? ~W{0} : (W{1} << width) - 1;
+  return static_cast<T>(low << offset);
 }
 
 // v moved to the field's place and cut to it.

@@ -4,10 +4,10 @@
 //
 // A scan is: a scalar routine for short input; a scalar head up to the next
 // 16-byte boundary; aligned 16-byte blocks tested by a lane predicate, one by
-// one up to a step boundary and then several per step; the blocks left over;
-// a scalar tail. Each part runs in ascending address order and stops at its
-// first match, so the lowest-addressed match wins, and no byte outside the
-// named elements is read (the blocks lie wholly inside them).
+// one up to a 64-byte boundary, four at a time up to a step boundary and then
+// a step at a time; the blocks left over; a scalar tail. Each part runs in ascending address order
+// and stops at its first match, so the lowest-addressed match wins, and no byte outside the named
+// elements is read (the blocks lie wholly inside them).
 #pragma once
 
 #include <emmintrin.h>
@@ -90,12 +90,13 @@ struct masked {
 
 // ---- the scan ----------------------------------------------------------------
 
-// Blocks one full step of the scan tests at once; a half step takes half as
-// many where a full one would not fit. Kernels of three operations a block
-// run faster in steps of half the size (measured), so a search may choose.
+// Blocks one full step of the scan tests at once. Kernels of three
+// operations a block run faster in steps of half the size (measured), so a
+// search may choose. Short arrays go in groups of four blocks, so that 64 or
+// 256 bytes cost one test or four rather than a test a block.
 inline constexpr u32 k_scan_step_blocks = 16;
 inline constexpr u32 k_scan_half_step_blocks = k_scan_step_blocks / 2;
-// Every step starts at a multiple of its own size, so it never straddles a
+// Every group and step starts at a multiple of its own size, so it never straddles a
 // page: what it reads after a match lies in the match's page and cannot
 // fault, which lets a caller pass a count beyond the readable memory when a
 // match is certain, as with memchr.
@@ -134,59 +135,51 @@ inline u64 mask_of_four(const __m128i *v, const Lanes &lanes) {
   return m;
 }
 
-// One step over the N blocks from p: their scores folded and tested once;
-// only a step with a match looks at its blocks again, four at a time in
-// address order. Returns hit()'s first non-null result, or null.
+// A group of four blocks at v, found to hold a match: its byte mask goes to
+// hit(). The blocks are read again rather than their scores kept: holding
+// every score through a step would cost a register copy each.
+template <typename T, typename Lanes, typename Hit>
+inline const T *hit_in_four(const T *p, const Lanes &lanes, Hit &hit) {
+  const __m128i *v = reinterpret_cast<const __m128i *>(p);
+  asm("" : "+r"(v));
+  return hit(p, mask_of_four(v, lanes));
+}
+
+// One step over the N blocks from p (N = 4, 8 or 16): the scores of each
+// group of four blocks folded, the groups' folds folded again and tested
+// once. Only a step with a match looks further: the first group whose fold
+// holds one, in address order, is read again for its byte mask, so a match
+// costs one group's second reading, not the step's. Returns hit()'s first
+// non-null result, or null.
 template <u32 N, typename T, typename Lanes, typename Hit>
 inline const T *scan_step(const T *p, const Lanes &lanes, Hit &hit) {
-  static_assert(N % 4 == 0);
+  static_assert(N == 4 || N == 8 || N == 16);
+  constexpr u32 groups = N / 4, per_group = 64 / sizeof(T);
   const __m128i *v = reinterpret_cast<const __m128i *>(p);
-  if (_mm_movemask_epi8(lanes.hits(fold_scores<N>(v, lanes))) == 0) return nullptr;
-  // The blocks are read again rather than kept: holding all their scores
-  // through the step would cost a register copy each.
-  asm("" : "+r"(v));
-  for (u32 j = 0; j < N; j += 4) {
-    if (const u64 m = mask_of_four(v + j, lanes); m != 0) {
-      if (const T *r = hit(p + j * (16 / sizeof(T)), m)) return r;
-    }
+  __m128i fold[groups];
+  for (u32 g = 0; g < groups; ++g) fold[g] = fold_scores<4>(v + 4 * g, lanes);
+  __m128i all = fold[0];
+  if constexpr (groups == 2) all = lanes.combine(fold[0], fold[1]);
+  if constexpr (groups == 4)
+    all = lanes.combine(lanes.combine(fold[0], fold[1]), lanes.combine(fold[2], fold[3]));
+  if (__builtin_expect(_mm_movemask_epi8(lanes.hits(all)) == 0, 1)) return nullptr;
+  if constexpr (groups == 1) return hit_in_four(p, lanes, hit);
+  for (u32 g = 0; g < groups; ++g) {
+    if (_mm_movemask_epi8(lanes.hits(fold[g])) == 0) continue;
+    if (const T *r = hit_in_four(p + g * per_group, lanes, hit)) return r;
   }
   return nullptr;
 }
 
-// Scans data[0 .. n-1].
-//   ShortBelow   counts below it go wholly to the scalar routine;
-//   make_lanes() builds the predicate (its vectors) once, when the blocks
-//                are reached;
-//   scalar(q, k) searches the k elements from q, returns the match or null;
-//   hit(b, mask) is called with a non-zero byte mask of up to 64 bytes from
-//                the block b and returns the match, or null to go on (a
-//                collecting search).
-// Returns the first non-null result in address order, or null. A wide array
-// that breaks the element alignment rule is left to the scalar routine, as
-// its blocks could never be aligned.
-//
-// After the scalar head, single blocks lead up to a half-step boundary and a
-// half step up to a full-step one; full steps follow, then a half step and
-// single blocks for what is left, and the scalar tail.
-template <typename T, u32 ShortBelow, u32 StepBlocks = k_scan_step_blocks, typename MakeLanes,
-          typename Scalar, typename Hit = first_lane<T>>
-inline const T *scan_sse(const T *data, u32 n, MakeLanes make_lanes, Scalar scalar, Hit hit = {}) {
+// The aligned part of a scan: data is a multiple of 16 and holds n >= 1
+// elements. Single blocks lead up to a multiple of 64 bytes and groups of
+// four up to a multiple of a step; full steps follow, then groups of four
+// and single blocks for what is left, and the scalar tail. Every group and
+// step starts at a multiple of its own size.
+template <typename T, u32 StepBlocks, typename Lanes, typename Scalar, typename Hit>
+[[gnu::always_inline]] inline const T *scan_aligned(const T *p, u32 n, const Lanes &lanes,
+                                                    Scalar &scalar, Hit &hit) {
   constexpr u32 per_block = 16 / sizeof(T);
-  constexpr u32 full = StepBlocks, half = StepBlocks / 2;
-  static_assert(StepBlocks <= k_scan_step_blocks && half % 4 == 0);
-  if (n == 0) return nullptr;
-  if (n < ShortBelow || !is_element_aligned<T>(data)) return scalar(data, n);
-
-  const T *p = data;
-  const u32 mis = static_cast<u32>(reinterpret_cast<uintptr_t>(p) & 15);
-  if (mis != 0) {
-    const u32 h = (16 - mis) / sizeof(T);
-    if (const T *r = scalar(p, h)) return r;
-    p += h;
-    n -= h;
-  }
-
-  const auto lanes = make_lanes();
   u32 blocks = n / per_block;
   // Blocks from p to the next multiple of `step` blocks' bytes.
   auto blocks_to_boundary = [&p](u32 step) {
@@ -200,28 +193,70 @@ inline const T *scan_sse(const T *data, u32 n, MakeLanes make_lanes, Scalar scal
     }
     return nullptr;
   };
-  auto half_step = [&]() -> const T * {
-    const T *r = scan_step<half>(p, lanes, hit);
-    p += half * per_block;
-    blocks -= half;
-    return r;
+  auto groups_of_four = [&](u32 count) -> const T * {
+    for (; count != 0; --count, blocks -= 4, p += 4 * per_block) {
+      if (const T *r = scan_step<4>(p, lanes, hit)) return r;
+    }
+    return nullptr;
   };
 
-  const u32 lead = blocks_to_boundary(half);
-  if (const T *r = single_blocks(lead < blocks ? lead : blocks)) return r;
-  if (blocks >= half && blocks_to_boundary(full) != 0) {
-    if (const T *r = half_step()) return r;
+  u32 lead = blocks_to_boundary(4);
+  if (lead != 0) {
+    if (const T *r = single_blocks(lead < blocks ? lead : blocks)) return r;
   }
-  for (; blocks >= full; blocks -= full, p += full * per_block) {
-    if (const T *r = scan_step<full>(p, lanes, hit)) return r;
-  }
-  if (blocks >= half) {
-    if (const T *r = half_step()) return r;
+  if (blocks >= 4) {
+    // Fewer blocks than a step are groups of four whatever the address.
+    if (blocks >= StepBlocks) {
+      lead = blocks_to_boundary(StepBlocks) / 4;
+      if (const T *r = groups_of_four(lead)) return r;
+      for (; blocks >= StepBlocks; blocks -= StepBlocks, p += StepBlocks * per_block) {
+        if (const T *r = scan_step<StepBlocks>(p, lanes, hit)) return r;
+      }
+    }
+    if (const T *r = groups_of_four(blocks / 4)) return r;
   }
   if (const T *r = single_blocks(blocks)) return r;
 
   n %= per_block;
   return n == 0 ? nullptr : scalar(p, n);
+}
+
+// The scan from an address that is not a multiple of 16: the scalar head,
+// then the aligned part. Kept out of line, so that the registers held across
+// the head's call are saved only on this path.
+template <typename T, u32 StepBlocks, typename MakeLanes, typename Scalar, typename Hit>
+[[gnu::noinline]] const T *scan_with_head(const T *p, u32 n, MakeLanes make_lanes, Scalar scalar,
+                                          Hit hit) {
+  const u32 h = (16 - static_cast<u32>(reinterpret_cast<uintptr_t>(p) & 15)) / sizeof(T);
+  if (const T *r = scalar(p, h)) return r;
+  const auto lanes = make_lanes();
+  return scan_aligned<T, StepBlocks>(p + h, n - h, lanes, scalar, hit);
+}
+
+// Scans data[0 .. n-1].
+//   ShortBelow   counts below it go wholly to the scalar routine;
+//   make_lanes() builds the predicate (its vectors) once, when the blocks
+//                are reached;
+//   scalar(q, k) searches the k elements from q, returns the match or null;
+//   hit(b, mask) is called with a non-zero byte mask of up to 64 bytes from
+//                the block b and returns the match, or null to go on (a
+//                collecting search).
+// Returns the first non-null result in address order, or null. A wide array
+// that breaks the element alignment rule is left to the scalar routine, as
+// its blocks could never be aligned. The short input and an aligned start
+// need no call of their own, so they run without saving a register.
+template <typename T, u32 ShortBelow, u32 StepBlocks = k_scan_step_blocks, typename MakeLanes,
+          typename Scalar, typename Hit = first_lane<T>>
+[[gnu::always_inline]] inline const T *scan_sse(const T *data, u32 n, MakeLanes make_lanes,
+                                                Scalar scalar, Hit hit = {}) {
+  static_assert(StepBlocks == 8 || StepBlocks == 16);
+  static_assert(ShortBelow * sizeof(T) >= 32, "the head leaves at least one block");
+  if (n == 0) return nullptr;
+  if (n < ShortBelow || !is_element_aligned<T>(data)) return scalar(data, n);
+  if ((reinterpret_cast<uintptr_t>(data) & 15) != 0)
+    return scan_with_head<T, StepBlocks>(data, n, make_lanes, scalar, hit);
+  const auto lanes = make_lanes();
+  return scan_aligned<T, StepBlocks>(data, n, lanes, scalar, hit);
 }
 
 }  // namespace zep::detail

@@ -10,6 +10,23 @@
 #include "scan.hpp"
 #include "strinsn.hpp"
 
+// The C library's routines this file calls, reached through their GOT
+// entries rather than PLT stubs: a short search or length is little more
+// than this one call. The names are the C library's own symbols.
+#if defined(__clang__)
+#define ZEP_NOPLT
+#else
+#define ZEP_NOPLT __attribute__((noplt))
+#endif
+extern "C" {
+void *zep_libc_memchr(const void *, int, size_t) __asm__("memchr") ZEP_NOPLT;
+// The lengths are declared with the 32-bit result the lengths give: the
+// C library returns them in the full register, whose low half is what a u32
+// result is, so the entries can jump to them rather than call and return.
+u32 zep_libc_strlen(const char *) __asm__("strlen") ZEP_NOPLT;
+u32 zep_libc_wcslen(const wchar_t *) __asm__("wcslen") ZEP_NOPLT;
+}
+
 namespace {
 using namespace zep::detail;
 
@@ -26,10 +43,14 @@ constexpr t_memsearch32 *memint_1 = search_repne_scas<u32>;
 constexpr t_memsearch32 *memint_2 = search_asm_loop<u32>;
 constexpr t_memsearch64 *memlong_gen = search_blocks<u64>;
 
-// The C library's byte search, typed like the other scalar routines.
-const Byte *memchr_bytes(const Byte *p, Byte v, u32 n) {
-  return static_cast<const Byte *>(memchr(p, v, n));
-}
+// The scalar routines of the SSE2 searches, as objects the scan inlines:
+// the C library's byte search, and the portable loops.
+constexpr auto memchr_bytes = [](const Byte *p, Byte v, u32 n) {
+  return static_cast<const Byte *>(zep_libc_memchr(p, v, n));
+};
+template <typename T>
+constexpr auto plain_search =
+    [](const T *p, T v, u32 n) -> const T * { return search_gen(p, v, n); };
 
 // Blocks compared for equality with the broadcast value; the scalar parts
 // (short input, head, tail) go to `scalar`.
@@ -41,9 +62,18 @@ T *value_search_sse(const T *p, T v, u32 n, Scalar scalar) {
   return const_cast<T *>(r);
 }
 
-Byte *membyte_sse(const Byte *p, Byte v, u32 n) { return value_search_sse(p, v, n, memchr_bytes); }
-Word *memshort_sse(const Word *p, Word v, u32 n) { return value_search_sse(p, v, n, memshort_gen); }
-u32 *memint_sse(const u32 *p, u32 v, u32 n) { return value_search_sse(p, v, n, memint_gen); }
+// The hot loop of a long search runs a tenth faster or slower at 32 KiB with
+// where it falls in the code (fetch windows); starting each entry on a
+// 64-byte boundary fixes its place.
+[[gnu::aligned(64)]] Byte *membyte_sse(const Byte *p, Byte v, u32 n) {
+  return value_search_sse(p, v, n, memchr_bytes);
+}
+[[gnu::aligned(64)]] Word *memshort_sse(const Word *p, Word v, u32 n) {
+  return value_search_sse(p, v, n, plain_search<Word>);
+}
+[[gnu::aligned(64)]] u32 *memint_sse(const u32 *p, u32 v, u32 n) {
+  return value_search_sse(p, v, n, plain_search<u32>);
+}
 
 // ---- all positions of a byte -------------------------------------------------
 
@@ -88,18 +118,18 @@ constexpr auto bench_positions = [](t_memsearch8a *entry, void *scratch, u32 *po
 
 // ---- lengths ---------------------------------------------------------------
 
-u32 memlen8_gen(const Byte *s) {
-  return static_cast<u32>(strlen(reinterpret_cast<const char *>(s)));
-}
-constexpr t_memlen16 *memlen16_gen = length_gen<Word>;
+u32 memlen8_gen(const Byte *s) { return zep_libc_strlen(reinterpret_cast<const char *>(s)); }
+constexpr t_memlen16 *memlen16_gen = length_blocks<Word>;
 // wchar_t has 32 bits here, so the C library's wide-string length counts the
 // same elements. It scans aligned blocks of them, so a string that breaks
 // the alignment rule is counted by the plain loop.
 static_assert(sizeof(wchar_t) == sizeof(u32));
 u32 memlen32_gen(const u32 *s) {
   if (!is_element_aligned<u32>(s)) return length_gen(s);
-  return static_cast<u32>(wcslen(reinterpret_cast<const wchar_t *>(s)));
+  return zep_libc_wcslen(reinterpret_cast<const wchar_t *>(s));
 }
+// A 16-byte block holds only two 64-bit elements, which the compiler reads
+// as 4-byte halves: the plain loop is faster, and reads nothing past the 0.
 constexpr t_memlen64 *memlen64_gen = length_gen<u64>;
 
 // ---- bounded substring search ------------------------------------------------

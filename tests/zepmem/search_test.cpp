@@ -216,6 +216,39 @@ TEST(Lengths, WideElementsCountWholeElements) {
   EXPECT_EQ(2u, memlen64_f[0](q));
 }
 
+// The first zero wins wherever it lies in an aligned block of 16, 64 or 256
+// bytes, with non-zero elements and a second zero after it in the same
+// block, from every start in a 256-byte window; and a string in a heap block
+// of exactly its size (the sanitizers watch the bytes after it).
+template <typename T, typename Fn, size_t N>
+void lengths_in_blocks(Fn *const (&table)[N]) {
+  constexpr u32 window = 256 / sizeof(T), most = 2 * window + 20;
+  GuardedPages g((window + most + 8) * sizeof(T));
+  for (size_t i = 0; i < N; ++i) {
+    for (u32 start = 0; start < window; ++start) {
+      T *s = g.starting_after_guard<T>(start * sizeof(T));
+      for (u32 len = 0; len < most; len += len < 40 ? 1 : 7) {
+        for (u32 k = 0; k < most + 4; ++k) s[k] = static_cast<T>(near_miss<T>(0, k) | T(1));
+        s[len] = 0;
+        s[len + 3] = 0;
+        ASSERT_EQ(len, table[i](s)) << "entry " << i << ", start " << start << ", length " << len;
+      }
+    }
+    for (u32 len : {0u, 1u, 5u, 17u, 100u}) {
+      std::vector<T> heap(len + 1, T(7));
+      heap[len] = 0;
+      EXPECT_EQ(len, table[i](heap.data())) << "entry " << i << ", heap string of " << len;
+    }
+  }
+}
+
+TEST(Lengths, StopAtTheFirstZeroWhereverItLiesInABlock) {
+  lengths_in_blocks<Byte>(memlen8_f);
+  lengths_in_blocks<Word>(memlen16_f);
+  lengths_in_blocks<u32>(memlen32_f);
+  lengths_in_blocks<u64>(memlen64_f);
+}
+
 // ---- bounded substring search ------------------------------------------------
 
 // memmem over the bound, with the n = 0 rule of StrnStr.
