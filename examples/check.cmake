@@ -2,7 +2,7 @@
 # Installs the built library to a scratch prefix and builds and runs both
 # examples against that install only: the C one through pkg-config, the C++
 # one through find_package(zep CONFIG).
-#   cmake -DBINARY_DIR=<build> -DWORK_DIR=<scratch> -P examples/check.cmake
+#   cmake -DBINARY_DIR=<build> -DWORK_DIR=<scratch> [-DLANGS=c;cpp] -P examples/check.cmake
 function(run)
   execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
   if(NOT rc EQUAL 0)
@@ -23,7 +23,10 @@ get_filename_component(lib_dir "${so}" DIRECTORY)
 # Only the scratch prefix may satisfy the examples, never a system install.
 set(ENV{PKG_CONFIG_LIBDIR} ${pc_dir})
 unset(ENV{PKG_CONFIG_PATH})
-foreach(lang c cpp)
+if(NOT LANGS)
+  set(LANGS c cpp)
+endif()
+foreach(lang IN LISTS LANGS)
   run(${CMAKE_COMMAND} -S ${examples}/${lang} -B ${WORK_DIR}/${lang}
       -DCMAKE_PREFIX_PATH=${prefix} -DCMAKE_FIND_USE_CMAKE_SYSTEM_PATH=OFF
       -DCMAKE_BUILD_TYPE=Release)

@@ -17,7 +17,8 @@ u64 (*zepreport_clock)(void) = zeptool_GetuT;
 
 namespace {
 
-constexpr u32 Version = 0x01000100;
+// MAJOR, MINOR and PATCH in the top three bytes, from the build.
+constexpr u32 Version = ZEP_VERSION_CODE;
 constexpr u32 bSz = 32768;
 constexpr Byte ni = 10;           // calls per timed run
 constexpr Byte k_max_calls = 20;  // results a checksum run can hold

@@ -52,7 +52,7 @@ bool has_shape(const std::string &s, const std::string &shape) {
 
 std::string header_line(unsigned runs) {
   return "Test environment: 32.0KB buffer, every test is performed " + std::to_string(runs) +
-         " times with 10 iterations, seed is just half the buffer. Version 1.0.1";
+         " times with 10 iterations, seed is just half the buffer. Version " ZEP_VERSION_TEXT;
 }
 
 class Report : public testing::Test {
