@@ -56,6 +56,17 @@ inline Fn *load_slot(Fn *&slot) {
   return __atomic_load_n(&slot, __ATOMIC_RELAXED);
 }
 
+// The entry as the table holds it, read at run time. An entry may be an
+// indirect function, whose address the loader resolves in the table but which
+// code naming it reaches through a stub of its own: the slot takes the
+// table's value, so that it compares equal to its entry.
+template <typename Fn, size_t N>
+inline Fn *table_entry(Fn *const (&table)[N], unsigned i) {
+  Fn *const *t = table;
+  asm("" : "+r"(t));  // hides which table this is, so the read is not folded
+  return t[i];
+}
+
 // True while Slot still holds its selector Init: the slot's first call could
 // not get its scratch block and did nothing.
 template <auto &Slot, auto &Init>
@@ -121,7 +132,7 @@ auto select_by_timing(A... args) -> decltype(Slot(args...)) {
   }
   for (unsigned i = 0; i < n; ++i) durations[i] = t[i + 1] - t[i];
 
-  store_slot(Slot, Table[choose_fastest(durations, present, n)]);
+  store_slot(Slot, table_entry(Table, choose_fastest(durations, present, n)));
   free(scratch);
   return load_slot(Slot)(args...);
 }
@@ -129,7 +140,7 @@ auto select_by_timing(A... args) -> decltype(Slot(args...)) {
 // First-entry selector: entry 0, no timing, no allocation.
 template <auto &Slot, auto &Table, typename... A>
 auto select_first_entry(A... args) -> decltype(Slot(args...)) {
-  store_slot(Slot, Table[0]);
+  store_slot(Slot, table_entry(Table, 0));
   return load_slot(Slot)(args...);
 }
 

@@ -38,13 +38,15 @@ void fill_gen(T *d, T v, u32 n) {
 
 // ---- element tests ----------------------------------------------------------
 // A search is a loop over one test of an element; the plain loop and the
-// block shape below take the same tests. The tests compare 64-bit elements
-// on their 32-bit halves (SSE2 compares no 64-bit lanes), so that a block of
-// them still goes into vector lanes; narrower ones compare whole.
+// block shape below take the same tests. Narrow elements are compared whole.
+// 64-bit elements are compared on their 32-bit halves where the vectors have
+// no 64-bit compares (SSE2), so that a block of them still goes into vector
+// lanes, and whole where they have them (AVX2): Lanes64, a parameter of each
+// test, since one source is compiled for both.
 
 // How a test sees an element of T: T itself, or a 64-bit element's halves
 // (unsigned: the tests that see halves compare unsigned).
-template <typename T>
+template <typename T, bool Lanes64 = false>
 struct lanes_view {
   using type = T;
   static type of(T v) { return v; }
@@ -55,8 +57,8 @@ struct halves {
   u32 lo, hi;
 };
 
-template <typename T>
-requires(sizeof(T) == 8) struct lanes_view<T> {
+template <typename T, bool Lanes64>
+requires(sizeof(T) == 8 && !Lanes64) struct lanes_view<T, Lanes64> {
   using type = halves;
   static type of(T v) {
     const u64 u = static_cast<u64>(v);
@@ -72,8 +74,17 @@ requires(sizeof(T) == 8) struct lanes_view<T> {
   }
 };
 
-template <typename T>
-using view_t = typename lanes_view<T>::type;
+template <typename T, bool Lanes64 = false>
+using view_t = typename lanes_view<T, Lanes64>::type;
+
+// A test that reads 64-bit elements whole says so (lanes64 = true); the loops
+// read elements as the test sees them.
+template <typename Test>
+inline constexpr bool lanes64_of = requires {
+  requires Test::lanes64;
+};
+template <typename T, typename Test>
+using view_for = lanes_view<T, lanes64_of<Test>>;
 
 template <typename T>
 inline bool same(T a, T b) {
@@ -106,10 +117,11 @@ inline auto minus(T a, T b) {
 inline halves minus(halves a, halves b) { return {a.lo - b.lo, a.hi - b.hi - u32{a.lo < b.lo}}; }
 
 // The tests, each given an element's view. x == v:
-template <typename T>
+template <typename T, bool Lanes64 = false>
 struct equal_to {
-  view_t<T> v;
-  bool operator()(view_t<T> x) const { return same(x, v); }
+  static constexpr bool lanes64 = Lanes64;
+  view_t<T, Lanes64> v;
+  bool operator()(view_t<T, Lanes64> x) const { return same(x, v); }
 };
 
 // lo <= x <= hi, compared with T's signedness (halves compare unsigned).
@@ -122,20 +134,21 @@ struct within {
 
 // lo <= x <= hi for lo <= hi, as one unsigned compare: x - lo <= hi - lo.
 // It costs a lane operation less than two compares, but cannot say "none".
-template <typename T>
+template <typename T, bool Lanes64 = false>
 struct within_span {
-  view_t<T> lo;
+  static constexpr bool lanes64 = Lanes64;
+  view_t<T, Lanes64> lo;
   decltype(minus(lo, lo)) span;
-  within_span(view_t<T> l, view_t<T> h) : lo(l), span(minus(h, l)) {}
-  bool operator()(view_t<T> x) const { return not_above(minus(x, lo), span); }
+  within_span(view_t<T, Lanes64> l, view_t<T, Lanes64> h) : lo(l), span(minus(h, l)) {}
+  bool operator()(view_t<T, Lanes64> x) const { return not_above(minus(x, lo), span); }
 };
 
 // The same on a 64-bit element's halves. SSE2 compares only signed lanes, so
 // an unsigned compare is a signed one of both sides with the sign bit
 // flipped; the flip is folded into the constants, which leaves one
 // subtraction and one compare per half, and one compare for the borrow.
-template <typename T>
-requires(sizeof(T) == 8) struct within_span<T> {
+template <typename T, bool Lanes64>
+requires(sizeof(T) == 8 && !Lanes64) struct within_span<T, Lanes64> {
   static constexpr u32 flip = 0x80000000u;
   u32 lo_lo_flipped;         // lo's low half, flipped, for the borrow
   u32 lo_lo_less;            // lo's low half less the flip: x.lo minus it is flipped
@@ -165,9 +178,10 @@ requires(sizeof(T) == 8) struct within_span<T> {
 // Another test of the element ANDed with a mask (bit fields).
 template <typename T, typename Inner>
 struct masked_by {
-  view_t<T> m;
+  static constexpr bool lanes64 = lanes64_of<Inner>;
+  view_t<T, lanes64> m;
   Inner inner;
-  auto operator()(view_t<T> x) const { return inner(and_mask(x, m)); }
+  auto operator()(view_t<T, lanes64> x) const { return inner(and_mask(x, m)); }
 };
 
 // A field of at most 32 bits of a 64-bit element, moved down to bit 0 of one
@@ -206,7 +220,7 @@ struct plain_loop {
   template <typename T, typename Test>
   const T *operator()(const T *p, u32 n, Test test) const {
     for (const T *const end = p + n; p != end; ++p)
-      if (test(lanes_view<T>::at(p))) return p;
+      if (test(view_for<T, Test>::at(p))) return p;
     return nullptr;
   }
 };
@@ -226,7 +240,8 @@ struct block_loop {
   const T *operator()(const T *p, u32 n, Test test) const {
     constexpr u32 per_block = k_block_bytes / sizeof(T);
     // The ORed tests, in lanes of the width the compares produce.
-    using Lane = std::conditional_t<sizeof(T) == 8, u32, std::make_unsigned_t<T>>;
+    using Lane =
+        std::conditional_t<sizeof(T) == 8 && !lanes64_of<Test>, u32, std::make_unsigned_t<T>>;
     const u32 head =
         static_cast<u32>(-reinterpret_cast<uintptr_t>(p) & (k_block_bytes - 1)) / sizeof(T);
     if (head >= n || !is_element_aligned<T>(p)) return plain_loop{}(p, n, test);
@@ -240,7 +255,8 @@ struct block_loop {
       // vectorised loop, 16 steps of 16 bytes, be unrolled in full instead.
       static_assert(k_block_bytes / 16 == 16 && per_block > 16);
 #pragma GCC unroll 16
-      for (u32 j = 0; j < per_block; ++j) any |= lane_mask<Lane>(test(lanes_view<T>::at(p + j)));
+      for (u32 j = 0; j < per_block; ++j)
+        any |= lane_mask<Lane>(test(view_for<T, Test>::at(p + j)));
       if (any != 0) break;
     }
     return plain_loop{}(p, n, test);
@@ -256,9 +272,10 @@ T *search_gen(const T *p, T v, u32 n) {
 }
 
 // The same through the block shape.
-template <typename T>
+template <typename T, bool Lanes64 = false>
 T *search_blocks(const T *p, T v, u32 n) {
-  return const_cast<T *>(block_loop{}(p, n, equal_to<T>{lanes_view<T>::of(v)}));
+  using V = lanes_view<T, Lanes64>;
+  return const_cast<T *>(block_loop{}(p, n, equal_to<T, Lanes64>{V::of(v)}));
 }
 
 // Elements before the first 0, counted in 32 bits.
@@ -282,11 +299,11 @@ T *range_gen(const T *p, T lo, T hi, u32 n) {
 // The same through the block shape. An empty range (lo > hi), which the
 // blocks' single compare cannot express, matches nothing, whatever the array
 // holds, so it is not read.
-template <typename T>
+template <typename T, bool Lanes64 = false>
 T *range_blocks(const T *p, T lo, T hi, u32 n) {
   if (hi < lo) return nullptr;
-  using V = lanes_view<T>;
-  return const_cast<T *>(block_loop{}(p, n, within_span<T>{V::of(lo), V::of(hi)}));
+  using V = lanes_view<T, Lanes64>;
+  return const_cast<T *>(block_loop{}(p, n, within_span<T, Lanes64>{V::of(lo), V::of(hi)}));
 }
 
 // ---- bit-field search ------------------------------------------------------
@@ -321,13 +338,13 @@ inline bool field_args_ok(const T *p, Byte offset, Byte width, u32 n) {
 
 // The first of n elements whose field equals the low width bits of v, found
 // by the plain loop or the block shape.
-template <typename T, bool Blocks = false>
+template <typename T, bool Blocks = false, bool Lanes64 = false>
 T *field_search_gen(const T *p, T v, Byte offset, Byte width, u32 n) {
   if (!field_args_ok(p, offset, width, n)) return nullptr;
-  using V = lanes_view<T>;
+  using V = lanes_view<T, Lanes64>;
   const T m = field_mask<T>(offset, width);
   const T t = field_place(v, offset, m);
-  const masked_by<T, equal_to<T>> test{V::of(m), {V::of(t)}};
+  const masked_by<T, equal_to<T, Lanes64>> test{V::of(m), {V::of(t)}};
   if constexpr (Blocks) return const_cast<T *>(block_loop{}(p, n, test));
   return const_cast<T *>(plain_loop{}(p, n, test));
 }
@@ -335,16 +352,16 @@ T *field_search_gen(const T *p, T v, Byte offset, Byte width, u32 n) {
 // The first of n elements whose field lies in [lo, hi] (low width bits of
 // each), unsigned. The block shape, like range_blocks, does not read the
 // array for an empty range.
-template <typename T, bool Blocks = false>
+template <typename T, bool Blocks = false, bool Lanes64 = false>
 T *field_range_gen(const T *p, T lo, T hi, Byte offset, Byte width, u32 n) {
   if (!field_args_ok(p, offset, width, n)) return nullptr;
-  using V = lanes_view<T>;
   const T m = field_mask<T>(offset, width);
   const T l = field_place(lo, offset, m);
   const T h = field_place(hi, offset, m);
   if constexpr (Blocks) {
     if (h < l) return nullptr;
-    if constexpr (sizeof(T) == 8) {
+    // Whole 64-bit lanes take the field in place; halves move a narrow one down.
+    if constexpr (sizeof(T) == 8 && !Lanes64) {
       if (width <= 32) {
         const within_span<u32> in{static_cast<u32>(l >> offset), static_cast<u32>(h >> offset)};
         const u32 bits = static_cast<u32>(bitmsk(width));
@@ -353,9 +370,11 @@ T *field_range_gen(const T *p, T lo, T hi, Byte offset, Byte width, u32 n) {
         return const_cast<T *>(block_loop{}(p, n, narrow_field<false>{offset, bits, in}));
       }
     }
+    using V = lanes_view<T, Lanes64>;
     return const_cast<T *>(
-        block_loop{}(p, n, masked_by<T, within_span<T>>{V::of(m), {V::of(l), V::of(h)}}));
+        block_loop{}(p, n, masked_by<T, within_span<T, Lanes64>>{V::of(m), {V::of(l), V::of(h)}}));
   }
+  using V = lanes_view<T>;
   return const_cast<T *>(
       plain_loop{}(p, n, masked_by<T, within<T>>{V::of(m), {V::of(l), V::of(h)}}));
 }
