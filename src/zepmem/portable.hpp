@@ -236,8 +236,10 @@ struct plain_loop {
 inline constexpr u32 k_block_bytes = 256;
 
 struct block_loop {
+  // Inlined into each entry, so that an entry compiled again for another
+  // processor (multiversion.hpp) holds a loop compiled for it as well.
   template <typename T, typename Test>
-  const T *operator()(const T *p, u32 n, Test test) const {
+  [[gnu::always_inline]] const T *operator()(const T *p, u32 n, Test test) const {
     constexpr u32 per_block = k_block_bytes / sizeof(T);
     // The ORed tests, in lanes of the width the compares produce.
     using Lane =
