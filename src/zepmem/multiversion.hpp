@@ -11,8 +11,6 @@
 // the shared object need libgcc_s, and it runs before libgcc's constructor.
 #pragma once
 
-#include <type_traits>
-
 #include "zeptypes.h"
 
 namespace zep::detail {
@@ -50,7 +48,7 @@ ZEP_RESOLVER_INLINE bool all_bits(u32 word, u32 bits) { return (word & bits) == 
 
 // Every instruction of ZEP_X86_64_V3_ISA, and the system saving the YMM
 // registers (XCR0 bits 1 and 2), which AVX needs besides the processor.
-ZEP_RESOLVER_INLINE bool processor_is_x86_64_v3() {
+ZEP_RESOLVER_INLINE bool processor_reports_x86_64_v3() {
   if (cpuid(0).a < 7 || cpuid(0x80000000u).a < 0x80000001u) return false;
   // leaf 1, ECX: SSE3 0, SSSE3 9, FMA 12, CX16 13, SSE4.1 19, SSE4.2 20,
   // MOVBE 22, POPCNT 23, XSAVE 26, OSXSAVE 27, AVX 28, F16C 29
@@ -63,6 +61,20 @@ ZEP_RESOLVER_INLINE bool processor_is_x86_64_v3() {
   u32 xcr0_lo, xcr0_hi;
   asm("xgetbv" : "=a"(xcr0_lo), "=d"(xcr0_hi) : "c"(0u));
   return all_bits(xcr0_lo, b1 | b2);
+}
+
+// The answer, asked once per process: in a virtual machine each CPUID traps
+// and takes over a microsecond, and every entry's resolver asks. 0: not asked
+// yet, 1: no, 2: yes.
+inline int x86_64_v3_answer = 0;
+
+ZEP_RESOLVER_INLINE bool processor_is_x86_64_v3() {
+  int answer = __atomic_load_n(&x86_64_v3_answer, __ATOMIC_RELAXED);
+  if (answer == 0) {
+    answer = processor_reports_x86_64_v3() ? 2 : 1;
+    __atomic_store_n(&x86_64_v3_answer, answer, __ATOMIC_RELAXED);
+  }
+  return answer == 2;
 }
 
 // The two versions of one entry. Baseline is used as it is; V3 is compiled
