@@ -95,8 +95,10 @@ struct versions<Baseline, V3> {
 // Defines the entry `name` of function type `type` as an indirect function
 // resolved to the instantiation given last with Lanes64 = false or, on an
 // x86-64-v3 processor, to the one with Lanes64 = true ("the vectors compare
-// 64-bit lanes") compiled for it. The resolver has a fixed assembler name,
-// since the ifunc attribute names it that way; both are local to the file.
+// 64-bit lanes") compiled for it. The resolver and the entry have fixed
+// assembler names, since the ifunc attribute and .hidden name them that way:
+// both are local to the file, but clang 14 makes every ifunc global, which
+// .hidden keeps out of the symbols a program or library exports.
 #define ZEP_PER_PROCESSOR(type, name, ...)                                                 \
   template <bool Lanes64>                                                                  \
   constexpr type *name##_versions = __VA_ARGS__;                                           \
@@ -104,4 +106,5 @@ struct versions<Baseline, V3> {
   ZEP_RESOLVER_SAFE static type *zep_resolve_##name() {                                    \
     return ::zep::detail::versions<name##_versions<false>, name##_versions<true>>::pick(); \
   }                                                                                        \
-  static type name __attribute__((ifunc("zep_resolve_" #name)))
+  static type name asm("zep_" #name) __attribute__((ifunc("zep_resolve_" #name)));         \
+  asm(".hidden zep_" #name)
