@@ -235,11 +235,19 @@ struct plain_loop {
 // be aligned.
 inline constexpr u32 k_block_bytes = 256;
 
+// An entry compiled again for another processor (multiversion.hpp) must hold
+// a loop compiled for it as well. GCC's flatten inlines the loop there by
+// itself; clang's inlines one level only, so for clang the loop is always
+// inlined (for GCC, forcing it would change how the baseline is laid out).
+#if defined(__clang__)
+#define ZEP_INLINED_IN_EACH_ENTRY [[gnu::always_inline]]
+#else
+#define ZEP_INLINED_IN_EACH_ENTRY
+#endif
+
 struct block_loop {
-  // Inlined into each entry, so that an entry compiled again for another
-  // processor (multiversion.hpp) holds a loop compiled for it as well.
   template <typename T, typename Test>
-  [[gnu::always_inline]] const T *operator()(const T *p, u32 n, Test test) const {
+  ZEP_INLINED_IN_EACH_ENTRY const T *operator()(const T *p, u32 n, Test test) const {
     constexpr u32 per_block = k_block_bytes / sizeof(T);
     // The ORed tests, in lanes of the width the compares produce.
     using Lane =
