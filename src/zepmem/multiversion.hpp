@@ -78,7 +78,8 @@ ZEP_RESOLVER_INLINE bool processor_is_x86_64_v3() {
 }
 
 // The two versions of one entry. Baseline is used as it is; V3 is compiled
-// again for x86-64-v3, with everything it calls inlined (flatten), so that the
+// again for x86-64-v3 with what it calls inlined (flatten; clang's reaches one
+// level, so portable.hpp forces the block loop inline for it), so that the
 // loops are vectorised for that processor.
 template <auto Baseline, auto V3>
 struct versions;
