@@ -4,6 +4,7 @@
 // (bitmapsearch8s ..: the field cut out of the value, searched as a whole
 // element), with their tables, slots and first-entry selectors.
 #include "dispatch.hpp"
+#include "multiversion.hpp"
 #include "portable.hpp"
 #include "scan.hpp"
 
@@ -12,14 +13,14 @@ using namespace zep::detail;
 
 // ---- plain and range kinds -----------------------------------------------------
 
-constexpr t_bitmapsearch8 *bitmapsearch8_gen = field_search_gen<Byte, true>;
-constexpr t_bitmapsearch16 *bitmapsearch16_gen = field_search_gen<Word, true>;
-constexpr t_bitmapsearch32 *bitmapsearch32_gen = field_search_gen<u32, true>;
-constexpr t_bitmapsearch64 *bitmapsearch64_gen = field_search_gen<u64, true>;
-constexpr t_bitmapsearch8r *bitmapsearch8r_gen = field_range_gen<Byte, true>;
-constexpr t_bitmapsearch16r *bitmapsearch16r_gen = field_range_gen<Word, true>;
-constexpr t_bitmapsearch32r *bitmapsearch32r_gen = field_range_gen<u32, true>;
-constexpr t_bitmapsearch64r *bitmapsearch64r_gen = field_range_gen<u64, true>;
+ZEP_PER_PROCESSOR(t_bitmapsearch8, bitmapsearch8_gen, field_search_gen<Byte, true, Lanes64>);
+ZEP_PER_PROCESSOR(t_bitmapsearch16, bitmapsearch16_gen, field_search_gen<Word, true, Lanes64>);
+ZEP_PER_PROCESSOR(t_bitmapsearch32, bitmapsearch32_gen, field_search_gen<u32, true, Lanes64>);
+ZEP_PER_PROCESSOR(t_bitmapsearch64, bitmapsearch64_gen, field_search_gen<u64, true, Lanes64>);
+ZEP_PER_PROCESSOR(t_bitmapsearch8r, bitmapsearch8r_gen, field_range_gen<Byte, true, Lanes64>);
+ZEP_PER_PROCESSOR(t_bitmapsearch16r, bitmapsearch16r_gen, field_range_gen<Word, true, Lanes64>);
+ZEP_PER_PROCESSOR(t_bitmapsearch32r, bitmapsearch32r_gen, field_range_gen<u32, true, Lanes64>);
+ZEP_PER_PROCESSOR(t_bitmapsearch64r, bitmapsearch64r_gen, field_range_gen<u64, true, Lanes64>);
 
 // v in every lane. The 16- and 32-bit vectors are filled through the fill
 // slot of their width.

@@ -65,6 +65,17 @@ inline Fn *load_slot(Fn *&slot) {
 u64 monotonic_ns();
 extern u64 (*selection_clock)();
 
+// The entry as the table holds it, read at run time. An entry may be an
+// indirect function, whose address the loader resolves in the table but which
+// code naming it reaches through a stub of its own: the slot takes the
+// table's value, so that it compares equal to its entry.
+template <typename Fn, size_t N>
+inline Fn *table_entry(Fn *const (&table)[N], unsigned i) {
+  Fn *const *t = table;
+  asm("" : "+r"(t));  // hides which table this is, so the read is not folded
+  return t[i];
+}
+
 // Fills n elements from d with v through the fill slot of T's width; defined
 // below, after the families it reaches.
 template <typename T>
@@ -106,7 +117,7 @@ struct timing {
     }
     for (unsigned i = 0; i < n; ++i) durations[i] = t[i + 1] - t[i];
 
-    Fn *const chosen = Table[choose_fastest(durations, present, n)];
+    Fn *const chosen = table_entry(Table, choose_fastest(durations, present, n));
     store_slot(Slot, chosen);
     free(scratch);
     return chosen;
@@ -147,8 +158,9 @@ struct called_family : Timing {
 // First-entry selector: entry 0, no timing, no allocation.
 template <auto &Slot, auto &Table, typename... A>
 auto select_first_entry(A... args) -> decltype(Slot(args...)) {
-  store_slot(Slot, Table[0]);
-  return Table[0](args...);
+  const auto entry = table_entry(Table, 0);
+  store_slot(Slot, entry);
+  return entry(args...);
 }
 
 // Benchmark call of a family whose entries take (array, value, count) over the

@@ -38,13 +38,15 @@ void fill_gen(T *d, T v, u32 n) {
 
 // ---- element tests ----------------------------------------------------------
 // A search is a loop over one test of an element; the plain loop and the
-// block shape below take the same tests. The tests compare 64-bit elements
-// on their 32-bit halves (SSE2 compares no 64-bit lanes), so that a block of
-// them still goes into vector lanes; narrower ones compare whole.
+// block shape below take the same tests. Narrow elements are compared whole.
+// 64-bit elements are compared on their 32-bit halves where the vectors have
+// no 64-bit compares (SSE2), so that a block of them still goes into vector
+// lanes, and whole where they have them (AVX2): Lanes64, a parameter of each
+// test, since one source is compiled for both.
 
 // How a test sees an element of T: T itself, or a 64-bit element's halves
 // (unsigned: the tests that see halves compare unsigned).
-template <typename T>
+template <typename T, bool Lanes64 = false>
 struct lanes_view {
   using type = T;
   static type of(T v) { return v; }
@@ -55,8 +57,8 @@ struct halves {
   u32 lo, hi;
 };
 
-template <typename T>
-requires(sizeof(T) == 8) struct lanes_view<T> {
+template <typename T, bool Lanes64>
+requires(sizeof(T) == 8 && !Lanes64) struct lanes_view<T, Lanes64> {
   using type = halves;
   static type of(T v) {
     const u64 u = static_cast<u64>(v);
@@ -72,8 +74,17 @@ requires(sizeof(T) == 8) struct lanes_view<T> {
   }
 };
 
-template <typename T>
-using view_t = typename lanes_view<T>::type;
+template <typename T, bool Lanes64 = false>
+using view_t = typename lanes_view<T, Lanes64>::type;
+
+// A test that reads 64-bit elements whole says so (lanes64 = true); the loops
+// read elements as the test sees them.
+template <typename Test>
+inline constexpr bool lanes64_of = requires {
+  requires Test::lanes64;
+};
+template <typename T, typename Test>
+using view_for = lanes_view<T, lanes64_of<Test>>;
 
 template <typename T>
 inline bool same(T a, T b) {
@@ -106,10 +117,11 @@ inline auto minus(T a, T b) {
 inline halves minus(halves a, halves b) { return {a.lo - b.lo, a.hi - b.hi - u32{a.lo < b.lo}}; }
 
 // The tests, each given an element's view. x == v:
-template <typename T>
+template <typename T, bool Lanes64 = false>
 struct equal_to {
-  view_t<T> v;
-  bool operator()(view_t<T> x) const { return same(x, v); }
+  static constexpr bool lanes64 = Lanes64;
+  view_t<T, Lanes64> v;
+  bool operator()(view_t<T, Lanes64> x) const { return same(x, v); }
 };
 
 // The same on a 64-bit element's halves, as the lane mask the compares
@@ -117,7 +129,8 @@ struct equal_to {
 // two shuffles, two compares, an AND and an OR per 32 bytes). clang
 // vectorises the plain bool better.
 template <typename T>
-requires(sizeof(T) == 8) struct equal_to<T> {
+requires(sizeof(T) == 8) struct equal_to<T, false> {
+  static constexpr bool lanes64 = false;
   halves v;
 #if defined(__clang__)
   bool operator()(halves x) const { return same(x, v); }
@@ -148,15 +161,17 @@ inline constexpr bool is_failing<failing<Lane>> = true;
 
 // lo <= x <= hi for lo <= hi, as one unsigned compare: x - lo <= hi - lo.
 // It costs a lane operation less than two compares, but cannot say "none".
-template <typename T>
+template <typename T, bool Lanes64 = false>
 struct within_span;
 
-// Elements of up to 32 bits: SSE2 compares only signed lanes, so the
-// unsigned compare is a signed one of both sides with the top bit flipped,
-// folded into the constants: one subtraction and one compare a lane, whose
-// "above" are the lanes that fail.
-template <typename T>
-requires(sizeof(T) <= 4) struct within_span<T> {
+// Elements of up to 32 bits, and 64-bit ones where the vectors compare whole
+// 64-bit lanes: the vectors compare only signed lanes, so the unsigned
+// compare is a signed one of both sides with the top bit flipped, folded into
+// the constants: one subtraction and one compare a lane, whose "above" are
+// the lanes that fail.
+template <typename T, bool Lanes64>
+requires(sizeof(T) <= 4 || Lanes64) struct within_span<T, Lanes64> {
+  static constexpr bool lanes64 = Lanes64;
   using U = std::make_unsigned_t<T>;
   using S = std::make_signed_t<T>;
   static constexpr U flip = static_cast<U>(U{1} << (8 * sizeof(T) - 1));
@@ -175,8 +190,8 @@ requires(sizeof(T) <= 4) struct within_span<T> {
 // an unsigned compare is a signed one of both sides with the sign bit
 // flipped; the flip is folded into the constants, which leaves one
 // subtraction and one compare per half, and one compare for the borrow.
-template <typename T>
-requires(sizeof(T) == 8) struct within_span<T> {
+template <typename T, bool Lanes64>
+requires(sizeof(T) == 8 && !Lanes64) struct within_span<T, Lanes64> {
   static constexpr u32 flip = 0x80000000u;
   u32 lo_lo_flipped;         // lo's low half, flipped, for the borrow
   u32 lo_lo_less;            // lo's low half less the flip: x.lo minus it is flipped
@@ -205,9 +220,10 @@ requires(sizeof(T) == 8) struct within_span<T> {
 // Another test of the element ANDed with a mask (bit fields).
 template <typename T, typename Inner>
 struct masked_by {
-  view_t<T> m;
+  static constexpr bool lanes64 = lanes64_of<Inner>;
+  view_t<T, lanes64> m;
   Inner inner;
-  auto operator()(view_t<T> x) const { return inner(and_mask(x, m)); }
+  auto operator()(view_t<T, lanes64> x) const { return inner(and_mask(x, m)); }
 };
 
 // A field of at most 32 bits of a 64-bit element, moved down to bit 0 of one
@@ -249,7 +265,7 @@ struct plain_loop {
     // and one loop branch every four rather than two branches an element.
 #pragma GCC unroll 4
     for (const T *const end = p + n; p != end; ++p)
-      if (test(lanes_view<T>::at(p))) return p;
+      if (test(view_for<T, Test>::at(p))) return p;
     return nullptr;
   }
 };
@@ -274,7 +290,8 @@ inline constexpr u32 k_small_block_bytes = 16;
 // width the compares produce: non-zero when one passes.
 template <u32 Bytes, typename T, typename Test>
 [[gnu::always_inline]] inline bool any_in_block(const T *p, const Test &test) {
-  using Lane = std::conditional_t<sizeof(T) == 8, u32, std::make_unsigned_t<T>>;
+  using Lane =
+      std::conditional_t<sizeof(T) == 8 && !lanes64_of<Test>, u32, std::make_unsigned_t<T>>;
   constexpr u32 count = Bytes / sizeof(T);
   static_assert(Bytes <= k_block_bytes && Bytes % 16 == 0);
   // Blocks start at a multiple of their size: said so, the compiler may fold
@@ -291,7 +308,7 @@ template <u32 Bytes, typename T, typename Test>
   constexpr u32 row = 16 / sizeof(Lane);
 #endif
   constexpr u32 chunk = row < count ? row : count;
-  using Result = decltype(test(lanes_view<T>::at(p)));
+  using Result = decltype(test(view_for<T, Test>::at(p)));
   constexpr bool fails = is_failing<Result>;  // the lanes that fail, ANDed
   constexpr Lane start = fails ? static_cast<Lane>(~Lane{0}) : Lane{0};
   Lane fold[row];
@@ -299,9 +316,9 @@ template <u32 Bytes, typename T, typename Test>
   for (u32 k = 0; k < count; k += chunk) {
     for (u32 j = 0; j < chunk; ++j) {
       if constexpr (fails)
-        fold[j] &= test(lanes_view<T>::at(p + k + j)).mask;
+        fold[j] &= test(view_for<T, Test>::at(p + k + j)).mask;
       else
-        fold[j] |= lane_mask<Lane>(test(lanes_view<T>::at(p + k + j)));
+        fold[j] |= lane_mask<Lane>(test(view_for<T, Test>::at(p + k + j)));
     }
   }
   if constexpr (row == 1) {
@@ -378,9 +395,10 @@ T *search_gen(const T *p, T v, u32 n) {
 }
 
 // The same through the block shape.
-template <typename T>
+template <typename T, bool Lanes64 = false>
 T *search_blocks(const T *p, T v, u32 n) {
-  return const_cast<T *>(block_loop{}(p, n, equal_to<T>{lanes_view<T>::of(v)}));
+  using V = lanes_view<T, Lanes64>;
+  return const_cast<T *>(block_loop{}(p, n, equal_to<T, Lanes64>{V::of(v)}));
 }
 
 // Elements before the first 0, counted in 32 bits.
@@ -440,11 +458,11 @@ T *range_gen(const T *p, T lo, T hi, u32 n) {
 // The same through the block shape. An empty range (lo > hi), which the
 // blocks' single compare cannot express, matches nothing, whatever the array
 // holds, so it is not read.
-template <typename T>
+template <typename T, bool Lanes64 = false>
 T *range_blocks(const T *p, T lo, T hi, u32 n) {
   if (hi < lo) return nullptr;
-  using V = lanes_view<T>;
-  return const_cast<T *>(block_loop{}(p, n, within_span<T>{V::of(lo), V::of(hi)}));
+  using V = lanes_view<T, Lanes64>;
+  return const_cast<T *>(block_loop{}(p, n, within_span<T, Lanes64>{V::of(lo), V::of(hi)}));
 }
 
 // ---- bit-field search ------------------------------------------------------
@@ -481,13 +499,13 @@ inline bool field_args_ok(const T *p, Byte offset, Byte width, u32 n) {
 
 // The first of n elements whose field equals the low width bits of v, found
 // by the plain loop or the block shape.
-template <typename T, bool Blocks = false>
+template <typename T, bool Blocks = false, bool Lanes64 = false>
 T *field_search_gen(const T *p, T v, Byte offset, Byte width, u32 n) {
   if (!field_args_ok(p, offset, width, n)) return nullptr;
-  using V = lanes_view<T>;
+  using V = lanes_view<T, Lanes64>;
   const T m = field_mask<T>(offset, width);
   const T t = field_place(v, offset, m);
-  const masked_by<T, equal_to<T>> test{V::of(m), {V::of(t)}};
+  const masked_by<T, equal_to<T, Lanes64>> test{V::of(m), {V::of(t)}};
   if constexpr (Blocks) return const_cast<T *>(block_loop{}(p, n, test));
   return const_cast<T *>(plain_loop{}(p, n, test));
 }
@@ -495,16 +513,16 @@ T *field_search_gen(const T *p, T v, Byte offset, Byte width, u32 n) {
 // The first of n elements whose field lies in [lo, hi] (low width bits of
 // each), unsigned. The block shape, like range_blocks, does not read the
 // array for an empty range.
-template <typename T, bool Blocks = false>
+template <typename T, bool Blocks = false, bool Lanes64 = false>
 T *field_range_gen(const T *p, T lo, T hi, Byte offset, Byte width, u32 n) {
   if (!field_args_ok(p, offset, width, n)) return nullptr;
-  using V = lanes_view<T>;
   const T m = field_mask<T>(offset, width);
   const T l = field_place(lo, offset, m);
   const T h = field_place(hi, offset, m);
   if constexpr (Blocks) {
     if (h < l) return nullptr;
-    if constexpr (sizeof(T) == 8) {
+    // Whole 64-bit lanes take the field in place; halves move a narrow one down.
+    if constexpr (sizeof(T) == 8 && !Lanes64) {
       if (width <= 32) {
         const within_span<u32> in{static_cast<u32>(l >> offset), static_cast<u32>(h >> offset)};
         const u32 bits = static_cast<u32>(bitmsk(width));
@@ -513,9 +531,11 @@ T *field_range_gen(const T *p, T lo, T hi, Byte offset, Byte width, u32 n) {
         return const_cast<T *>(block_loop{}(p, n, narrow_field<false>{offset, bits, in}));
       }
     }
+    using V = lanes_view<T, Lanes64>;
     return const_cast<T *>(
-        block_loop{}(p, n, masked_by<T, within_span<T>>{V::of(m), {V::of(l), V::of(h)}}));
+        block_loop{}(p, n, masked_by<T, within_span<T, Lanes64>>{V::of(m), {V::of(l), V::of(h)}}));
   }
+  using V = lanes_view<T>;
   return const_cast<T *>(
       plain_loop{}(p, n, masked_by<T, within<T>>{V::of(m), {V::of(l), V::of(h)}}));
 }

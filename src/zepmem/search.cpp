@@ -6,6 +6,7 @@
 #include <wchar.h>
 
 #include "dispatch.hpp"
+#include "multiversion.hpp"
 #include "portable.hpp"
 #include "scan.hpp"
 #include "strinsn.hpp"
@@ -41,7 +42,7 @@ constexpr t_memsearch16 *memshort_2 = search_asm_loop<Word>;
 constexpr t_memsearch32 *memint_gen = search_gen<u32>;
 constexpr t_memsearch32 *memint_1 = search_repne_scas<u32>;
 constexpr t_memsearch32 *memint_2 = search_asm_loop<u32>;
-constexpr t_memsearch64 *memlong_gen = search_blocks<u64>;
+ZEP_PER_PROCESSOR(t_memsearch64, memlong_gen, search_blocks<u64, Lanes64>);
 
 // The scalar routines of the SSE2 searches, as objects the scan inlines:
 // the C library's byte search, and the portable loops.
@@ -119,7 +120,7 @@ constexpr auto bench_positions = [](t_memsearch8a *entry, void *scratch, u32 *po
 // ---- lengths ---------------------------------------------------------------
 
 u32 memlen8_gen(const Byte *s) { return zep_libc_strlen(reinterpret_cast<const char *>(s)); }
-constexpr t_memlen16 *memlen16_gen = length_blocks<Word>;
+ZEP_PER_PROCESSOR(t_memlen16, memlen16_gen, length_blocks<Word>);
 // wchar_t has 32 bits here, so the C library's wide-string length counts the
 // same elements. It scans aligned blocks of them, so a string that breaks
 // the alignment rule is counted by the plain loop.
@@ -128,9 +129,9 @@ u32 memlen32_gen(const u32 *s) {
   if (!is_element_aligned<u32>(s)) return length_gen(s);
   return zep_libc_wcslen(reinterpret_cast<const wchar_t *>(s));
 }
-// A 16-byte block holds only two 64-bit elements, which the compiler reads
+// A 16-byte block holds only two 64-bit elements, which the baseline reads
 // as 4-byte halves: the plain loop is faster, and reads nothing past the 0.
-constexpr t_memlen64 *memlen64_gen = length_gen<u64>;
+ZEP_PER_PROCESSOR(t_memlen64, memlen64_gen, length_gen<u64>);
 
 // ---- bounded substring search ------------------------------------------------
 
