@@ -177,6 +177,8 @@ inline constexpr auto bench_array_value = [](auto *entry, void *scratch, auto...
 // calls from inside other primitives; their selectors forward here.
 template <typename T>
 struct width_families;
+// T names a type, which no parentheses may enclose.
+// NOLINTBEGIN(bugprone-macro-parentheses)
 #define ZEP_WIDTH_FAMILIES(T, bits)                                                       \
   template <>                                                                             \
   struct width_families<T> {                                                              \
@@ -192,6 +194,7 @@ ZEP_WIDTH_FAMILIES(Word, 16)
 ZEP_WIDTH_FAMILIES(u32, 32)
 ZEP_WIDTH_FAMILIES(u64, 64)
 #undef ZEP_WIDTH_FAMILIES
+// NOLINTEND(bugprone-macro-parentheses)
 
 template <typename T>
 using fill_family = typename width_families<T>::fill;

@@ -157,7 +157,7 @@ inline const T *scan_step(const T *p, const Lanes &lanes, Hit &hit) {
   constexpr u32 groups = N / 4, per_group = 64 / sizeof(T);
   const __m128i *v = reinterpret_cast<const __m128i *>(p);
   __m128i fold[groups];
-  for (u32 g = 0; g < groups; ++g) fold[g] = fold_scores<4>(v + 4 * g, lanes);
+  for (u32 g = 0; g < groups; ++g) fold[g] = fold_scores<4>(v + size_t{4} * g, lanes);
   __m128i all = fold[0];
   if constexpr (groups == 2) all = lanes.combine(fold[0], fold[1]);
   if constexpr (groups == 4)
