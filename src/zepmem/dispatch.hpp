@@ -14,7 +14,6 @@
 
 #include "portable.hpp"
 #include "zepmem.h"
-#include "zeptool.h"
 
 namespace zep::detail {
 
