@@ -13,14 +13,14 @@ using namespace zep::detail;
 
 // ---- plain and range kinds -----------------------------------------------------
 
-ZEP_PER_PROCESSOR(t_bitmapsearch8, bitmapsearch8_gen, field_search_gen<Byte, true, Lanes64>);
-ZEP_PER_PROCESSOR(t_bitmapsearch16, bitmapsearch16_gen, field_search_gen<Word, true, Lanes64>);
-ZEP_PER_PROCESSOR(t_bitmapsearch32, bitmapsearch32_gen, field_search_gen<u32, true, Lanes64>);
-ZEP_PER_PROCESSOR(t_bitmapsearch64, bitmapsearch64_gen, field_search_gen<u64, true, Lanes64>);
-ZEP_PER_PROCESSOR(t_bitmapsearch8r, bitmapsearch8r_gen, field_range_gen<Byte, true, Lanes64>);
-ZEP_PER_PROCESSOR(t_bitmapsearch16r, bitmapsearch16r_gen, field_range_gen<Word, true, Lanes64>);
-ZEP_PER_PROCESSOR(t_bitmapsearch32r, bitmapsearch32r_gen, field_range_gen<u32, true, Lanes64>);
-ZEP_PER_PROCESSOR(t_bitmapsearch64r, bitmapsearch64r_gen, field_range_gen<u64, true, Lanes64>);
+ZEP_PER_PROCESSOR(t_bitmapsearch8, bitmapsearch8_gen, field_search_gen<Byte, true, V3>);
+ZEP_PER_PROCESSOR(t_bitmapsearch16, bitmapsearch16_gen, field_search_gen<Word, true, V3>);
+ZEP_PER_PROCESSOR(t_bitmapsearch32, bitmapsearch32_gen, field_search_gen<u32, true, V3>);
+ZEP_PER_PROCESSOR(t_bitmapsearch64, bitmapsearch64_gen, field_search_gen<u64, true, V3>);
+ZEP_PER_PROCESSOR(t_bitmapsearch8r, bitmapsearch8r_gen, field_range_gen<Byte, true, V3>);
+ZEP_PER_PROCESSOR(t_bitmapsearch16r, bitmapsearch16r_gen, field_range_gen<Word, true, V3>);
+ZEP_PER_PROCESSOR(t_bitmapsearch32r, bitmapsearch32r_gen, field_range_gen<u32, true, V3>);
+ZEP_PER_PROCESSOR(t_bitmapsearch64r, bitmapsearch64r_gen, field_range_gen<u64, true, V3>);
 
 // v in every lane. The 16- and 32-bit vectors are filled through the fill
 // slot of their width.

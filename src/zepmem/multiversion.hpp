@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
-// multiversion.hpp: portable entries in two versions, one compiled for the
-// x86-64 baseline (SSE2) and one for x86-64-v3 (AVX2, BMI1/2, FMA, ...),
-// the version chosen once per process from what the processor reports.
+// multiversion.hpp: entries in several versions, one compiled for the x86-64
+// baseline (SSE2) and one for x86-64-v3 (AVX2, BMI1/2, FMA, ...), the version
+// chosen once per process from what the processor reports; and the list of
+// every entry's versions, through which the tests call each one directly.
 //
 // An entry is an indirect function (GNU ifunc): the dynamic loader, or a
 // static program's start-up code, calls its resolver before any code of the
@@ -16,11 +17,27 @@
 namespace zep::detail {
 
 // What the x86-64-v3 version may use: what -march=x86-64-v3 adds to the
-// baseline, the instructions processor_is_x86_64_v3 checks for. Listed rather
-// than named as arch=x86-64-v3, since GCC inlines nothing of another arch into
-// a function, and the version is the portable templates inlined into one.
+// baseline, the instructions level_of checks for. Listed rather than named as
+// arch=x86-64-v3, since GCC inlines nothing of another arch into a function,
+// and a version is templates inlined into one.
 #define ZEP_X86_64_V3_ISA \
   "sse3,ssse3,sse4.1,sse4.2,popcnt,cx16,sahf,avx,avx2,bmi,bmi2,f16c,fma,lzcnt,movbe,xsave"
+
+// Every function defined between ZEP_BEGIN_X86_64_V3 and ZEP_END_X86_64_V3,
+// templates and lambdas included, is compiled for x86-64-v3. A shape written
+// over a vector width is included once outside such a region and once inside
+// it, so that each version's instantiations carry their own instruction set:
+// a template cannot take a target from the function that instantiates it.
+#define ZEP_PRAGMA_TEXT(x) _Pragma(#x)
+#define ZEP_PRAGMA(x) ZEP_PRAGMA_TEXT(x)
+#if defined(__clang__)
+#define ZEP_BEGIN_X86_64_V3 \
+  ZEP_PRAGMA(clang attribute push(__attribute__((target(ZEP_X86_64_V3_ISA))), apply_to = function))
+#define ZEP_END_X86_64_V3 _Pragma("clang attribute pop")
+#else
+#define ZEP_BEGIN_X86_64_V3 _Pragma("GCC push_options") ZEP_PRAGMA(GCC target(ZEP_X86_64_V3_ISA))
+#define ZEP_END_X86_64_V3 _Pragma("GCC pop_options")
+#endif
 
 // A resolver runs before relocations are complete, before the sanitizers'
 // runtimes and, in a static program, before thread-local storage exists: its
@@ -34,48 +51,96 @@ namespace zep::detail {
 #endif
 #define ZEP_RESOLVER_INLINE ZEP_RESOLVER_SAFE __attribute__((always_inline)) inline
 
-struct cpuid_words {
+// ---- what the processor and the system offer ---------------------------------
+
+// The versions, lowest first; an entry's version of a level runs on every
+// processor of that level or above.
+enum processor_level : unsigned { level_baseline = 0, level_x86_64_v3 = 1, k_levels = 2 };
+
+// The CPUID and XGETBV words the choice reads. A leaf the processor does not
+// have reads as 0, and so does XCR0 where the system has not enabled XSAVE
+// (OSXSAVE clear), since XGETBV then faults.
+struct cpu_words {
+  u32 max_leaf;      // leaf 0, EAX
+  u32 max_ext_leaf;  // leaf 0x80000000, EAX
+  u32 leaf1_c;       // leaf 1, ECX
+  u32 leaf7_b;       // leaf 7 subleaf 0, EBX
+  u32 ext1_c;        // leaf 0x80000001, ECX
+  u32 xcr0;          // XCR0, low word: the register state the system saves
+};
+
+// leaf 1, ECX: SSE3 0, SSSE3 9, FMA 12, CX16 13, SSE4.1 19, SSE4.2 20,
+// MOVBE 22, POPCNT 23, XSAVE 26, OSXSAVE 27, AVX 28, F16C 29
+inline constexpr u32 k_v3_leaf1_c =
+    b0 | b9 | b12 | b13 | b19 | b20 | b22 | b23 | b26 | b27 | b28 | b29;
+inline constexpr u32 k_v3_leaf7_b = b3 | b5 | b8;  // BMI1, AVX2, BMI2
+inline constexpr u32 k_v3_ext1_c = b0 | b5;        // LAHF/SAHF, LZCNT
+inline constexpr u32 k_v3_xcr0 = b1 | b2;          // SSE and AVX (YMM) state
+
+ZEP_RESOLVER_INLINE constexpr bool all_bits(u32 word, u32 bits) { return (word & bits) == bits; }
+
+// The highest version this processor and system can run: a pure function of
+// the words, so that every bit it needs can be tested.
+ZEP_RESOLVER_INLINE constexpr processor_level level_of(const cpu_words &w) {
+  const bool v3 = w.max_leaf >= 7 && w.max_ext_leaf >= 0x80000001u &&
+                  all_bits(w.leaf1_c, k_v3_leaf1_c) && all_bits(w.leaf7_b, k_v3_leaf7_b) &&
+                  all_bits(w.ext1_c, k_v3_ext1_c) && all_bits(w.xcr0, k_v3_xcr0);
+  return v3 ? level_x86_64_v3 : level_baseline;
+}
+
+struct cpuid_result {
   u32 a, b, c, d;
 };
 
-ZEP_RESOLVER_INLINE cpuid_words cpuid(u32 leaf) {
-  cpuid_words r;
+ZEP_RESOLVER_INLINE cpuid_result cpuid(u32 leaf) {
+  cpuid_result r;
   asm("cpuid" : "=a"(r.a), "=b"(r.b), "=c"(r.c), "=d"(r.d) : "a"(leaf), "c"(0u));
   return r;
 }
 
-ZEP_RESOLVER_INLINE bool all_bits(u32 word, u32 bits) { return (word & bits) == bits; }
-
-// Every instruction of ZEP_X86_64_V3_ISA, and the system saving the YMM
-// registers (XCR0 bits 1 and 2), which AVX needs besides the processor.
-ZEP_RESOLVER_INLINE bool processor_reports_x86_64_v3() {
-  if (cpuid(0).a < 7 || cpuid(0x80000000u).a < 0x80000001u) return false;
-  // leaf 1, ECX: SSE3 0, SSSE3 9, FMA 12, CX16 13, SSE4.1 19, SSE4.2 20,
-  // MOVBE 22, POPCNT 23, XSAVE 26, OSXSAVE 27, AVX 28, F16C 29
-  constexpr u32 leaf1_c = b0 | b9 | b12 | b13 | b19 | b20 | b22 | b23 | b26 | b27 | b28 | b29;
-  constexpr u32 leaf7_b = b3 | b5 | b8;  // BMI1, AVX2, BMI2
-  constexpr u32 ext1_c = b0 | b5;        // LAHF/SAHF, LZCNT
-  if (!all_bits(cpuid(1).c, leaf1_c) || !all_bits(cpuid(7).b, leaf7_b) ||
-      !all_bits(cpuid(0x80000001u).c, ext1_c))
-    return false;
-  u32 xcr0_lo, xcr0_hi;
-  asm("xgetbv" : "=a"(xcr0_lo), "=d"(xcr0_hi) : "c"(0u));
-  return all_bits(xcr0_lo, b1 | b2);
+ZEP_RESOLVER_INLINE cpu_words read_cpu_words() {
+  cpu_words w{};
+  w.max_leaf = cpuid(0).a;
+  w.max_ext_leaf = cpuid(0x80000000u).a;
+  if (w.max_leaf >= 1) w.leaf1_c = cpuid(1).c;
+  if (w.max_leaf >= 7) w.leaf7_b = cpuid(7).b;
+  if (w.max_ext_leaf >= 0x80000001u) w.ext1_c = cpuid(0x80000001u).c;
+  if ((w.leaf1_c & b27) != 0) {
+    u32 hi;
+    asm("xgetbv" : "=a"(w.xcr0), "=d"(hi) : "c"(0u));
+  }
+  return w;
 }
 
 // The answer, asked once per process: in a virtual machine each CPUID traps
 // and takes over a microsecond, and every entry's resolver asks. 0: not asked
-// yet, 1: no, 2: yes.
-inline int x86_64_v3_answer = 0;
+// yet, else the level plus 1.
+inline unsigned level_answer = 0;
+
+ZEP_RESOLVER_INLINE processor_level processor_level_now() {
+  unsigned answer = __atomic_load_n(&level_answer, __ATOMIC_RELAXED);
+  if (answer == 0) {
+    answer = level_of(read_cpu_words()) + 1u;
+    __atomic_store_n(&level_answer, answer, __ATOMIC_RELAXED);
+  }
+  return static_cast<processor_level>(answer - 1u);
+}
 
 ZEP_RESOLVER_INLINE bool processor_is_x86_64_v3() {
-  int answer = __atomic_load_n(&x86_64_v3_answer, __ATOMIC_RELAXED);
-  if (answer == 0) {
-    answer = processor_reports_x86_64_v3() ? 2 : 1;
-    __atomic_store_n(&x86_64_v3_answer, answer, __ATOMIC_RELAXED);
-  }
-  return answer == 2;
+  return processor_level_now() >= level_x86_64_v3;
 }
+
+// ---- the versions of an entry ------------------------------------------------
+
+// The versions of one entry, by level, and the version its resolver chose
+// (the entry's address as a table holds it). Every entry with versions leaves
+// one in the section zep_versions, which the tests walk.
+template <typename Fn>
+struct entry_versions {
+  const char *name;
+  Fn *entry;
+  Fn *version[k_levels];
+};
 
 // The two versions of one entry. Baseline is used as it is; V3 is compiled
 // again for x86-64-v3 with what it calls inlined (flatten; clang's reaches one
@@ -86,26 +151,27 @@ struct versions;
 template <typename R, typename... A, R (*Baseline)(A...), R (*V3)(A...)>
 struct versions<Baseline, V3> {
   [[gnu::target(ZEP_X86_64_V3_ISA), gnu::flatten]] static R x86_64_v3(A... a) { return V3(a...); }
-  ZEP_RESOLVER_INLINE static R (*pick())(A...) {
-    return processor_is_x86_64_v3() ? x86_64_v3 : Baseline;
-  }
+  using Fn = R(A...);
+  static constexpr Fn *by_level[k_levels] = {Baseline, x86_64_v3};
+  ZEP_RESOLVER_INLINE static Fn *pick() { return by_level[processor_level_now()]; }
 };
 
 }  // namespace zep::detail
 
 // Defines the entry `name` of function type `type` as an indirect function
-// resolved to the instantiation given last with Lanes64 = false or, on an
-// x86-64-v3 processor, to the one with Lanes64 = true ("the vectors compare
-// 64-bit lanes") compiled for it. The resolver and the entry have fixed
+// resolved to the instantiation given last with V3 = false (the baseline
+// version) or, on an x86-64-v3 processor, to the one with V3 = true compiled
+// for it; and records its versions. The resolver and the entry have fixed
 // assembler names, since the ifunc attribute and .hidden name them that way:
 // both are local to the file, but clang 14 makes every ifunc global, which
 // .hidden keeps out of the symbols a program or library exports.
-#define ZEP_PER_PROCESSOR(type, name, ...)                                                 \
-  template <bool Lanes64>                                                                  \
-  constexpr type *name##_versions = __VA_ARGS__;                                           \
-  [[gnu::used]] static type *zep_resolve_##name() asm("zep_resolve_" #name);               \
-  ZEP_RESOLVER_SAFE static type *zep_resolve_##name() {                                    \
-    return ::zep::detail::versions<name##_versions<false>, name##_versions<true>>::pick(); \
-  }                                                                                        \
-  static type name asm("zep_" #name) __attribute__((ifunc("zep_resolve_" #name)));         \
-  asm(".hidden zep_" #name)
+#define ZEP_PER_PROCESSOR(type, name, ...)                                                      \
+  template <bool V3>                                                                            \
+  constexpr type *name##_versions = __VA_ARGS__;                                                \
+  using name##_all = ::zep::detail::versions<name##_versions<false>, name##_versions<true>>;   \
+  [[gnu::used]] static type *zep_resolve_##name() asm("zep_resolve_" #name);                    \
+  ZEP_RESOLVER_SAFE static type *zep_resolve_##name() { return name##_all::pick(); }            \
+  static type name asm("zep_" #name) __attribute__((ifunc("zep_resolve_" #name)));              \
+  asm(".hidden zep_" #name);                                                                    \
+  [[gnu::used, gnu::section("zep_versions")]] const ::zep::detail::entry_versions<type>         \
+      name##_record = {#name, name, {name##_all::by_level[0], name##_all::by_level[1]}}

@@ -13,13 +13,13 @@ namespace {
 using namespace zep::detail;
 
 constexpr t_memsearch8r *mem8br_gen = range_gen<uint8_t>;
-ZEP_PER_PROCESSOR(t_memsearch16r, mem16br_gen, range_blocks<uint16_t, Lanes64>);
-ZEP_PER_PROCESSOR(t_memsearch32r, mem32br_gen, range_blocks<uint32_t, Lanes64>);
-ZEP_PER_PROCESSOR(t_memsearch64r, mem64br_gen, range_blocks<uint64_t, Lanes64>);
+ZEP_PER_PROCESSOR(t_memsearch16r, mem16br_gen, range_blocks<uint16_t, V3>);
+ZEP_PER_PROCESSOR(t_memsearch32r, mem32br_gen, range_blocks<uint32_t, V3>);
+ZEP_PER_PROCESSOR(t_memsearch64r, mem64br_gen, range_blocks<uint64_t, V3>);
 constexpr t_memsearch8ri *mem8bri_gen = range_gen<int8_t>;
-ZEP_PER_PROCESSOR(t_memsearch16ri, mem16bri_gen, range_blocks<int16_t, Lanes64>);
-ZEP_PER_PROCESSOR(t_memsearch32ri, mem32bri_gen, range_blocks<int32_t, Lanes64>);
-ZEP_PER_PROCESSOR(t_memsearch64ri, mem64bri_gen, range_blocks<int64_t, Lanes64>);
+ZEP_PER_PROCESSOR(t_memsearch16ri, mem16bri_gen, range_blocks<int16_t, V3>);
+ZEP_PER_PROCESSOR(t_memsearch32ri, mem32bri_gen, range_blocks<int32_t, V3>);
+ZEP_PER_PROCESSOR(t_memsearch64ri, mem64bri_gen, range_blocks<int64_t, V3>);
 
 // Bytes: short input, head and tail one by one, blocks through the offset
 // test, which serves both signednesses once lo <= hi is known.

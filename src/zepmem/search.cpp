@@ -42,7 +42,7 @@ constexpr t_memsearch16 *memshort_2 = search_asm_loop<Word>;
 constexpr t_memsearch32 *memint_gen = search_gen<u32>;
 constexpr t_memsearch32 *memint_1 = search_repne_scas<u32>;
 constexpr t_memsearch32 *memint_2 = search_asm_loop<u32>;
-ZEP_PER_PROCESSOR(t_memsearch64, memlong_gen, search_blocks<u64, Lanes64>);
+ZEP_PER_PROCESSOR(t_memsearch64, memlong_gen, search_blocks<u64, V3>);
 
 // The scalar routines of the SSE2 searches, as objects the scan inlines:
 // the C library's byte search, and the portable loops.
