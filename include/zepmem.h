@@ -346,11 +346,13 @@ typedef char *t_StrnStr(const char *, const char *, uint32_t);
  * start with no chosen entry; for each non-null entry in table order, take
  * it when nothing is chosen yet or when its duration is strictly smaller
  * than the best so far. Equal durations keep the earlier entry; null entries
- * are skipped; with no non-null entry, entry 0. The selector stores the
- * choice in the slot with one pointer-sized store, frees the block and
- * forwards the caller's arguments unchanged to the chosen entry. If the
- * scratch block cannot be allocated, the call does nothing and returns 0 or
- * null, and the slot stays armed: the next call retries.
+ * are skipped; with no non-null entry, entry 0. A clock reading that fails
+ * counts as 0: when every reading fails, the entries tie and entry 0 is
+ * kept. The selector stores the choice in the slot with one pointer-sized
+ * store, frees the block and forwards the caller's arguments unchanged to
+ * the chosen entry. If the scratch block cannot be allocated, the call does
+ * nothing and returns 0 or null, and the slot stays armed: the next call
+ * retries.
  *
  * <b>Threads.</b> The library reads every slot with a relaxed atomic load
  * and writes it with one relaxed pointer-sized store, so every call through

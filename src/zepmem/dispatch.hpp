@@ -9,6 +9,7 @@
 #pragma once
 
 #include <stdlib.h>
+#include <time.h>
 
 #include <type_traits>
 
@@ -63,6 +64,10 @@ inline Fn *load_slot(Fn *&slot) {
 // can script it.
 u64 monotonic_ns();
 extern u64 (*selection_clock)();
+// The call monotonic_ns reads the clock with (clock_gettime), a pointer so
+// that tests can make it fail. A failed read gives 0: every entry then ties
+// and the choice keeps entry 0.
+extern int (*read_clock)(clockid_t, struct timespec *);
 
 // The entry as the table holds it, read at run time. An entry may be an
 // indirect function, whose address the loader resolves in the table but which

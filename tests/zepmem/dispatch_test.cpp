@@ -2,6 +2,7 @@
 // The choice rule and the behaviour of both selector kinds through the slots.
 #include "zepmem/dispatch.hpp"
 
+#include <errno.h>
 #include <gtest/gtest.h>
 #include <string.h>
 #include <time.h>
@@ -124,6 +125,38 @@ TEST(Selector, SelectionClockIsMonotonicNanoseconds) {
   EXPECT_LE(before, a);
   EXPECT_LE(a, b);
   EXPECT_LE(b, after);
+}
+
+// A clock call that fails. A failed call may leave ts as it likes: this one
+// leaves readings ever closer together (900, 810, 729 ... ns apart), which
+// would choose the last entry: only a selection that reads no ts keeps 0.
+u64 g_scribbled = 0;
+int failing_clock(clockid_t, struct timespec *ts) {
+  g_scribbled += 1000 - g_scribbled / 10;
+  ts->tv_sec = 0;
+  ts->tv_nsec = long(g_scribbled);
+  errno = EINVAL;
+  return -1;
+}
+
+// When the clock cannot be read the selection clock reads 0, every entry
+// ties and the selection keeps entry 0.
+TEST(Selector, FailingClockReadsZeroAndKeepsEntryZero) {
+  int (*const real)(clockid_t, struct timespec *) = zep::detail::read_clock;
+  zep::detail::read_clock = failing_clock;
+  EXPECT_EQ(0u, zep::detail::monotonic_ns());
+  EXPECT_EQ(0u, zep::detail::monotonic_ns());
+  for (int round = 0; round < 3; ++round) {
+    memset16 = Init_memset16;
+    memset32 = memset32_f[0];
+    Word w[9] = {};
+    memset16(w + 1, 0x1234, 7);
+    EXPECT_EQ(memset16_f[0], memset16) << round;
+    EXPECT_EQ(0, w[0]);
+    for (int k = 1; k < 8; ++k) EXPECT_EQ(0x1234, w[k]);
+    EXPECT_EQ(0, w[8]);
+  }
+  zep::detail::read_clock = real;
 }
 
 TEST(Selector, InitReturnsZero) {
