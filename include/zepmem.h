@@ -339,18 +339,24 @@ typedef char *t_StrnStr(const char *, const char *, uint32_t);
  * <b>Timing selectors</b> (fills, value and range searches, memsearch8a,
  * ChkSum32) allocate one 32 KiB scratch block and clear it (through the
  * memset32 slot; memset32's own selector clears it itself, so memset32 is
- * usually the first slot selected in a process), read the monotonic
- * nanosecond clock (clock_gettime(CLOCK_MONOTONIC)) once more than the table
- * has entries, and make one benchmark call per non-null entry between two
- * readings. The choice rule:
+ * usually the first slot selected in a process), then time the whole table
+ * twice on it: two rounds, each reading the monotonic nanosecond clock
+ * (clock_gettime(CLOCK_MONOTONIC)) once before its first entry and once
+ * after each entry, with one benchmark call of each non-null entry between
+ * two readings. A selection thus makes two benchmark calls per non-null
+ * entry and 2 * (entries + 1) clock readings. An entry's duration is the
+ * shorter of its two: the second round runs warm, and one interruption does
+ * not decide. The choice rule:
  * start with no chosen entry; for each non-null entry in table order, take
  * it when nothing is chosen yet or when its duration is strictly smaller
  * than the best so far. Equal durations keep the earlier entry; null entries
- * are skipped; with no non-null entry, entry 0. The selector stores the
- * choice in the slot with one pointer-sized store, frees the block and
- * forwards the caller's arguments unchanged to the chosen entry. If the
- * scratch block cannot be allocated, the call does nothing and returns 0 or
- * null, and the slot stays armed: the next call retries.
+ * are skipped; with no non-null entry, entry 0. A clock reading that fails
+ * counts as 0: when every reading fails, the entries tie and entry 0 is
+ * kept. The selector stores the choice in the slot with one pointer-sized
+ * store, frees the block and forwards the caller's arguments unchanged to
+ * the chosen entry. If the scratch block cannot be allocated, the call does
+ * nothing and returns 0 or null, and the slot stays armed: the next call
+ * retries.
  *
  * <b>Threads.</b> The library reads every slot with a relaxed atomic load
  * and writes it with one relaxed pointer-sized store, so every call through

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <stdlib.h>
+#include <time.h>
 
 #include <type_traits>
 
@@ -17,8 +18,10 @@
 
 namespace zep::detail {
 
-// Size of the block on which a timing selector runs each entry once.
+// Size of the block on which a timing selector runs each entry.
 inline constexpr u32 k_scratch_bytes = 32768;
+// Rounds of a timing selection: every entry is timed once per round.
+inline constexpr unsigned k_timing_rounds = 2;
 
 // Keeps a benchmark call's result alive so that the call is not optimised away.
 template <typename T>
@@ -26,12 +29,12 @@ inline void keep(T value) {
   asm volatile("" : : "r"(value) : "memory");
 }
 
-// The choice rule over one timing pass: durations[i] is entry i's time,
-// present[i] false for a null entry (skipped, never chosen). The first present
-// entry is taken, then any later one strictly faster than the best so far, so
-// equal times keep the earlier entry and a time of 0 (a call quicker than the
-// clock's tick, the fastest there is) holds. With no present entry the result
-// is 0.
+// The choice rule: durations[i] is entry i's time (in a selection the lower
+// of its two), present[i] false for a null entry (skipped, never chosen). The
+// first present entry is taken, then any later one strictly faster than the
+// best so far, so equal times keep the earlier entry and a time of 0 (a call
+// quicker than the clock's tick, the fastest there is) holds. With no present
+// entry the result is 0.
 constexpr unsigned choose_fastest(const u64 *durations, const bool *present, unsigned n) {
   bool any = false;
   unsigned chosen = 0;
@@ -63,6 +66,10 @@ inline Fn *load_slot(Fn *&slot) {
 // can script it.
 u64 monotonic_ns();
 extern u64 (*selection_clock)();
+// The call monotonic_ns reads the clock with (clock_gettime), a pointer so
+// that tests can make it fail. A failed read gives 0: every entry then ties
+// and the choice keeps entry 0.
+extern int (*read_clock)(clockid_t, struct timespec *);
 
 // The entry as the table holds it, read at run time. An entry may be an
 // indirect function, whose address the loader resolves in the table but which
@@ -91,8 +98,8 @@ struct timing {
   static constexpr unsigned n = std::extent_v<std::remove_reference_t<decltype(Table)>>;
   static_assert(n >= 1 && n <= k_dmMax_NF);
 
-  // Times every entry once on a cleared scratch block, stores the fastest in
-  // the slot and returns it. Null when the block cannot be had: nothing is
+  // Times every entry on a cleared scratch block, stores the fastest in the
+  // slot and returns it. Null when the block cannot be had: nothing is
   // stored and the caller's operation is not to be carried out.
   template <typename... A>
   static Fn *choose(A... args) {
@@ -105,16 +112,23 @@ struct timing {
     else
       fill_through_slot(static_cast<u32 *>(scratch), 0u, k_scratch_bytes / 4);
 
-    u64 t[n + 1];
+    // Two rounds over the whole table, each clock reading ending one entry's
+    // time and starting the next; an entry's figure is the lower of its two
+    // times. The second round runs warm (a first pass of a wide vector entry
+    // may time the vector unit's wake-up), and one interruption of a pass
+    // decides nothing.
     u64 durations[n];
     bool present[n];
-    t[0] = selection_clock();
-    for (unsigned i = 0; i < n; ++i) {
-      present[i] = Table[i] != nullptr;
-      if (present[i]) Bench(Table[i], scratch, args...);
-      t[i + 1] = selection_clock();
+    for (unsigned i = 0; i < n; ++i) present[i] = Table[i] != nullptr;
+    for (unsigned round = 0; round < k_timing_rounds; ++round) {
+      u64 before = selection_clock();
+      for (unsigned i = 0; i < n; ++i) {
+        if (present[i]) Bench(Table[i], scratch, args...);
+        const u64 after = selection_clock();
+        if (round == 0 || after - before < durations[i]) durations[i] = after - before;
+        before = after;
+      }
     }
-    for (unsigned i = 0; i < n; ++i) durations[i] = t[i + 1] - t[i];
 
     Fn *const chosen = table_entry(Table, choose_fastest(durations, present, n));
     store_slot(Slot, chosen);

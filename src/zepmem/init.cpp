@@ -8,11 +8,13 @@
 
 namespace zep::detail {
 
+int (*read_clock)(clockid_t, struct timespec *) = clock_gettime;
+
 // CLOCK_MONOTONIC is served by the vDSO, without a system call, and never
-// steps with the wall clock.
+// steps with the wall clock. After a failed call ts holds nothing to read.
 u64 monotonic_ns() {
   struct timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
+  if (read_clock(CLOCK_MONOTONIC, &ts) != 0) return 0;
   return static_cast<u64>(ts.tv_sec) * 1000000000u + static_cast<u64>(ts.tv_nsec);
 }
 

@@ -88,6 +88,10 @@ TEST(ConversionBufferAllocation, BufferThatCannotGrowGivesTheShortenedText) {
   });
 }
 
+// unit between digits, placed so that its output starts at byte 1023: the
+// first growth comes exactly there.
+std::string at_cut(const char *unit) { return digits(1023) + unit + digits(100); }
+
 // The first growth (from 1024 to 2048 bytes) is refused and the next one
 // would be allowed: the conversion stops where the refusal came, so the
 // result is the whole conversion up to a character boundary (no lone lead
@@ -110,6 +114,13 @@ TEST(ConversionBufferAllocation, RefusedGrowthEndsTheTextOnACharacterBoundary) {
       {"UTF8toISO8859_1", to_latin1, digits(1500), digits(1500), 1023},
       {"UTF8toCP1252", zeptool_UTF8toCP1252, times(750, "\xC3\xA9") + digits(800),
        std::string(750, '\xE9') + digits(800), 1023},
+      // The refusal comes exactly at a two-byte UTF-8 character ...
+      {"UTF8toCP1252 at e-acute", zeptool_UTF8toCP1252, at_cut("\xC3\xA9"), at_cut("\xE9"), 1023},
+      {"UTF8toISO8859_1 at e-acute", to_latin1, at_cut("\xC3\xA9"), at_cut("\xE9"), 1023},
+      {"UTF8toCP1252 at a-macron", zeptool_UTF8toCP1252, at_cut("\xC4\x81"), at_cut("_"), 1023},
+      // ... and exactly at a byte the code page has no character for.
+      {"CP1252toUTF8 at 0x81", zeptool_CP1252toUTF8, at_cut("\x81"), at_cut("_"), 1023},
+      {"ISO8859_1toUTF8 at 0x85", zeptool_ISO8859_1toUTF8, at_cut("\x85"), at_cut("_"), 1023},
       // The CR LF of a line end goes in whole or not at all.
       {"UTF8toISO8859_1 crlf", to_latin1_crlf, digits(1022) + "\n" + digits(600),
        digits(1022) + "\r\n" + digits(600), 1022},

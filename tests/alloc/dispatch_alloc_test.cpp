@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Timing selectors whose scratch block cannot be allocated: nothing is done,
-// the slot stays armed, and the next call with memory back selects normally.
+// the slot stays armed, and the next call with memory back selects normally;
+// and every selection frees the block it got.
 #include <errno.h>
 #include <gtest/gtest.h>
 #include <string.h>
@@ -51,6 +52,7 @@ TEST(SelectorAllocation, NestedFillSelectionMayFailAlone) {
 namespace {
 using zep::test::AtRefusal;
 using zep::test::ErrnoChangingAllocations;
+using zep::test::live_blocks;
 using zep::test::RefusedOnce;
 
 template <typename Fn, size_t N>
@@ -70,12 +72,16 @@ bool in_table(Fn *slot, Fn *const (&table)[N]) {
 //    the next one selects and is whole; also when successful allocations
 //    set errno.
 //  - Successful allocations that set errno: the first call is whole.
+// A selection owns its scratch block (and the nested memset32 selection its
+// own) only while it runs: after each of these the heap holds as many blocks
+// as before.
 template <typename Fn, size_t N, typename Refused, typename Whole>
 void check_selector(const char *name, Fn *&slot, Fn *selector, Fn *const (&table)[N],
                     Refused refused, Whole whole) {
   SCOPED_TRACE(name);
   slot = selector;
   memset32 = Init_memset32;
+  const long blocks = live_blocks();
   {
     AtRefusal other(whole);
     FailingAllocations fail;
@@ -83,6 +89,7 @@ void check_selector(const char *name, Fn *&slot, Fn *selector, Fn *const (&table
     EXPECT_TRUE(other.ran());
   }
   EXPECT_TRUE(in_table(slot, table));
+  EXPECT_EQ(blocks, live_blocks()) << "another thread's selection";
   for (int clobber : {0, ENOMEM}) {
     ErrnoChangingAllocations errno_changes(clobber);
     slot = selector;
@@ -94,11 +101,14 @@ void check_selector(const char *name, Fn *&slot, Fn *selector, Fn *const (&table
       whole();
     }
     EXPECT_TRUE(in_table(slot, table));
+    EXPECT_EQ(blocks, live_blocks()) << "a selection after a refused one";
   }
   ErrnoChangingAllocations errno_changes(EAGAIN);
   slot = selector;
+  memset32 = Init_memset32;
   whole();
   EXPECT_TRUE(in_table(slot, table));
+  EXPECT_EQ(blocks, live_blocks()) << "a first call";
 }
 
 template <typename T, typename Fn, size_t N>

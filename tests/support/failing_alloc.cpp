@@ -20,6 +20,7 @@ void __real_free(void *);
 
 namespace {
 std::atomic<unsigned long> g_calls{0};
+std::atomic<long> g_live{0};
 // The thread whose calls may fail, and how many of its calls it has made.
 std::atomic<pthread_t> g_target{};
 std::atomic<unsigned long> g_target_calls{0};
@@ -42,6 +43,7 @@ bool next_fails() {
 }
 
 void *succeeded(void *p) {
+  if (p != nullptr) g_live.fetch_add(1);
   const int code = g_errno_on_success.load();
   if (p != nullptr && code != 0) errno = code;
   return p;
@@ -71,6 +73,7 @@ void at_first_refusal(void (*hook)(void *), void *context) {
 void clobber_errno_on_success(int code) { g_errno_on_success.store(code); }
 void scribble_allocations(int byte) { g_scribble.store(byte); }
 unsigned long allocation_calls() { return g_calls.load(); }
+long live_blocks() { return g_live.load(); }
 }  // namespace zep::test
 
 extern "C" {
@@ -85,7 +88,15 @@ void *__wrap_calloc(size_t n, size_t m) {
   return next_fails() ? nullptr : succeeded(__real_calloc(n, m));
 }
 void *__wrap_realloc(void *p, size_t n) {
-  return next_fails() ? nullptr : succeeded(__real_realloc(p, n));
+  if (next_fails()) return nullptr;
+  void *q = __real_realloc(p, n);
+  // A block that moves or grows in place is still one block; glibc frees
+  // the block of a realloc to 0 bytes and gives null.
+  if (p != nullptr && (q != nullptr || n == 0)) g_live.fetch_sub(1);
+  return succeeded(q);
 }
-void __wrap_free(void *p) { __real_free(p); }
+void __wrap_free(void *p) {
+  if (p != nullptr) g_live.fetch_sub(1);
+  __real_free(p);
+}
 }

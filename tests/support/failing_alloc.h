@@ -25,6 +25,10 @@ void at_first_refusal(void (*hook)(void *), void *context);
 // malloc, calloc and realloc calls seen so far, of every thread, failed ones
 // included.
 unsigned long allocation_calls();
+// Blocks that malloc, calloc and realloc handed out and free (or a realloc
+// to 0 bytes) has not yet taken back, of every thread: what a call leaves
+// allocated shows as a change across it.
+long live_blocks();
 
 // Every allocation that succeeds sets errno to `code` (ISO C lets a
 // successful call change errno; glibc's malloc does after a refused brk);

@@ -2,9 +2,12 @@
 // The choice rule and the behaviour of both selector kinds through the slots.
 #include "zepmem/dispatch.hpp"
 
+#include <errno.h>
 #include <gtest/gtest.h>
 #include <string.h>
 #include <time.h>
+
+#include <iterator>
 
 #include "zepmem.h"
 
@@ -74,40 +77,84 @@ TEST(Selector, EveryFillSlotSelectsATableEntry) {
   EXPECT_TRUE(slot_is_entry(memset64, memset64_f));
 }
 
-// The selectors' clock, scripted: reading k gives readings[k].
+// The selectors' clock, scripted: reading k gives readings[k], and 0 past
+// the last one (the count of reads shows those).
 const u64 *g_readings = nullptr;
+unsigned g_count = 0;
 unsigned g_reads = 0;
-u64 scripted_clock() { return g_readings[g_reads++]; }
+u64 scripted_clock() {
+  const unsigned k = g_reads++;
+  return k < g_count ? g_readings[k] : 0;
+}
 
-// A timing selector reads the clock once before the entries and once after
-// each, and applies the choice rule to the differences.
-TEST(Selector, TimingReadsTheSelectionClockAroundEveryEntry) {
-  const struct {
-    u64 readings[4];
-    int want;
-  } cases[] = {
-      {{100, 120, 140, 170}, 0},      // (20, 20, 30): the earlier of a tie
-      {{100, 100, 130, 140}, 0},      // (0, 30, 10): a 0 holds
-      {{100, 130, 160, 160}, 2},      // (30, 30, 0): a 0 last wins
-      {{100, 150, 120, 130}, 2},      // (50, backwards, 10): a step back is huge
-      {{5000, 5900, 6300, 6800}, 1},  // nanoseconds apart: 900, 400, 500
-  };
+// Readings of one selection of a three-entry family: two rounds, each one
+// reading before the entries and one after each.
+using Readings = u64[2 * (k_memset16_NF + 1)];
+
+// Selects memset16 under the scripted clock and gives the index of the entry
+// chosen (-1: none); the first call reads the clock for exactly its two
+// rounds and fills as the entry does.
+int select_memset16(const Readings &readings) {
   u64 (*const real)() = zep::detail::selection_clock;
   zep::detail::selection_clock = scripted_clock;
-  for (const auto &c : cases) {
-    memset16 = Init_memset16;
-    memset32 = memset32_f[0];  // no nested selection reads the clock
-    g_readings = c.readings;
-    g_reads = 0;
-    Word w[9] = {};
-    memset16(w + 1, 0x1234, 7);
-    EXPECT_EQ(4u, g_reads) << c.want;
-    EXPECT_EQ(memset16_f[c.want], memset16) << c.want;
-    EXPECT_EQ(0, w[0]);
-    for (int k = 1; k < 8; ++k) EXPECT_EQ(0x1234, w[k]);
-    EXPECT_EQ(0, w[8]);
-  }
+  memset16 = Init_memset16;
+  memset32 = memset32_f[0];  // no nested selection reads the clock
+  g_readings = readings;
+  g_count = unsigned(std::size(readings));
+  g_reads = 0;
+  Word w[9] = {};
+  memset16(w + 1, 0x1234, 7);
   zep::detail::selection_clock = real;
+  EXPECT_EQ(g_count, g_reads);
+  EXPECT_EQ(0, w[0]);
+  for (int k = 1; k < 8; ++k) EXPECT_EQ(0x1234, w[k]);
+  EXPECT_EQ(0, w[8]);
+  for (int i = 0; i < k_memset16_NF; ++i)
+    if (memset16 == memset16_f[i]) return i;
+  return -1;
+}
+
+// A timing selector reads the clock once before the entries and once after
+// each, in each of its two rounds, and applies the choice rule to the
+// differences. Here both rounds time the same, so the rule alone decides.
+TEST(Selector, TimingReadsTheSelectionClockAroundEveryEntry) {
+  const struct {
+    Readings readings;
+    int want;
+  } cases[] = {
+      // (20, 20, 30): the earlier of a tie
+      {{100, 120, 140, 170, 900, 920, 940, 970}, 0},
+      // (0, 30, 10): a 0 holds
+      {{100, 100, 130, 140, 200, 200, 230, 240}, 0},
+      // (30, 30, 0): a 0 last wins
+      {{100, 130, 160, 160, 300, 330, 360, 360}, 2},
+      // (50, backwards, 10): a step back is huge
+      {{100, 150, 120, 130, 200, 250, 220, 230}, 2},
+      // nanoseconds apart: 900, 400, 500
+      {{5000, 5900, 6300, 6800, 9000, 9900, 10300, 10800}, 1},
+  };
+  for (const auto &c : cases) EXPECT_EQ(c.want, select_memset16(c.readings)) << c.want;
+}
+
+// An entry's figure is the lower of its two times: a cold first pass or an
+// interrupted second one does not decide.
+TEST(Selector, TimingKeepsEachEntrysLowerTimeOfTwoRounds) {
+  const struct {
+    const char *name;
+    Readings readings;
+    int want;
+  } cases[] = {
+      {"(20, 90, 30) then (20, 10, 30): slow first pass, fastest warm",
+       {100, 120, 210, 240, 300, 320, 330, 360},
+       1},
+      {"(20, 10, 30) then (20, 5000, 30): fastest, then interrupted",
+       {100, 120, 130, 160, 300, 320, 5320, 5350},
+       1},
+      {"(10, 100, 100) then (50, 30, 20): each entry's own lower time, not the faster round's",
+       {100, 110, 210, 310, 400, 450, 480, 500},
+       0},
+  };
+  for (const auto &c : cases) EXPECT_EQ(c.want, select_memset16(c.readings)) << c.name;
 }
 
 // The real selection clock counts nanoseconds on a clock that never steps
@@ -124,6 +171,38 @@ TEST(Selector, SelectionClockIsMonotonicNanoseconds) {
   EXPECT_LE(before, a);
   EXPECT_LE(a, b);
   EXPECT_LE(b, after);
+}
+
+// A clock call that fails. A failed call may leave ts as it likes: this one
+// leaves readings ever closer together (900, 810, 729 ... ns apart), which
+// would choose the last entry: only a selection that reads no ts keeps 0.
+u64 g_scribbled = 0;
+int failing_clock(clockid_t, struct timespec *ts) {
+  g_scribbled += 1000 - g_scribbled / 10;
+  ts->tv_sec = 0;
+  ts->tv_nsec = long(g_scribbled);
+  errno = EINVAL;
+  return -1;
+}
+
+// When the clock cannot be read the selection clock reads 0, every entry
+// ties and the selection keeps entry 0.
+TEST(Selector, FailingClockReadsZeroAndKeepsEntryZero) {
+  int (*const real)(clockid_t, struct timespec *) = zep::detail::read_clock;
+  zep::detail::read_clock = failing_clock;
+  EXPECT_EQ(0u, zep::detail::monotonic_ns());
+  EXPECT_EQ(0u, zep::detail::monotonic_ns());
+  for (int round = 0; round < 3; ++round) {
+    memset16 = Init_memset16;
+    memset32 = memset32_f[0];
+    Word w[9] = {};
+    memset16(w + 1, 0x1234, 7);
+    EXPECT_EQ(memset16_f[0], memset16) << round;
+    EXPECT_EQ(0, w[0]);
+    for (int k = 1; k < 8; ++k) EXPECT_EQ(0x1234, w[k]);
+    EXPECT_EQ(0, w[8]);
+  }
+  zep::detail::read_clock = real;
 }
 
 TEST(Selector, InitReturnsZero) {

@@ -4,8 +4,9 @@
 // written (the partial byte after the last complete one included) and
 // nothing else touched, on random texts, every byte value at every position
 // of several blocks, padding, texts cut anywhere, every capacity around
-// where decoding ends, texts that end at an inaccessible page and texts that
-// cross a page boundary. Encoding: the same characters, terminator and
+// where decoding ends, texts that end at an inaccessible page (len ending
+// there too, or reaching past it after the data's end) and texts that cross
+// a page boundary. Encoding: the same characters, terminator and
 // untouched rest for every length and capacity around the end.
 #include <gtest/gtest.h>
 #include <string.h>
@@ -181,6 +182,26 @@ TEST(Base64Differential, TextsAcrossAPageBoundary) {
       memcpy(t, text.data(), text.size());
       for (const Word cap : capacities(u32(text.size() * 3 / 4)))
         ASSERT_TRUE(d.same(t, Word(text.size()), cap)) << before << " " << bad;
+    }
+  }
+}
+
+// Data that ends a few characters before an inaccessible page, read with a
+// len that reaches past the page: decoding stops at the character that ends
+// the data and loads nothing beyond it.
+TEST(Base64Differential, DataEndingBeforeAGuardWithLenBeyondIt) {
+  Differential d;
+  GuardedPages pages;
+  std::mt19937 rng(4095);
+  for (size_t n = 0; n <= 64; ++n) {
+    for (const char *end : {"=", "==", " ", "\n"}) {
+      const std::string body = random_text(rng, n);
+      char *t = pages.ending_at_guard<char>(n + strlen(end) + 1);  // and a NUL
+      memcpy(t, body.data(), n);
+      memcpy(t + n, end, strlen(end) + 1);
+      for (const Word len : {Word(n + 16), Word(n + 40), Word(65535)})
+        for (const Word cap : capacities(u32(n * 3 / 4)))
+          ASSERT_TRUE(d.same(t, len, cap)) << n << " '" << end << "' " << len;
     }
   }
 }

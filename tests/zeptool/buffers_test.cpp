@@ -123,6 +123,25 @@ TEST(RingTexts, PrintOfExactlyOneSlotWritesNothingPastIt) {
   });
 }
 
+// The second slot of that text holds it with its terminator: when the ring
+// comes round to it again, it hands out a capacity beyond 512.
+TEST(RingTexts, PrintOfExactlyOneSlotSizesTheSecondForTheTerminator) {
+  zep::test::in_fresh_process([]() -> const char * {
+    const std::string text(512, 'c');
+    const char *got = zeptool_Print("%s", text.c_str());
+    if (text != got) return "512-character text not whole";
+    // The first slot and six others, then the second slot again.
+    for (int i = 0; i < k_zeptool_MinTxtB - 1; ++i) {
+      u32 one = 1;
+      if (!zeptool_GetBuf(&one)) return "no slot";
+    }
+    u32 size = 1;
+    if (zeptool_GetBuf(&size) != got) return "the ring did not come round to the text's slot";
+    if (size < text.size() + 1) return "the text's slot has no room for its terminator";
+    return text == got ? nullptr : "the text changed";
+  });
+}
+
 TEST(RingTexts, PrintedTextsSurviveSevenMoreSlots) {
   const char *first = zeptool_Print("first %d", 1);
   for (int i = 0; i < k_zeptool_MinTxtB - 1; ++i) zeptool_Print("other %d", i);
