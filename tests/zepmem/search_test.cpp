@@ -225,6 +225,38 @@ TEST(Lengths, WideElementsCountWholeElements) {
   for (const auto &f : implementations(memlen64_f)) EXPECT_EQ(2u, f(q)) << f.name;
 }
 
+// Strings that break the alignment rule (outside the contract, kept) are
+// counted one by one: the baseline blocks are aligned loads, which fault at
+// such an address, and a block read from there would also reach past the 0.
+// They start just after the leading guard or end just before the trailing
+// one, at every misalignment.
+template <typename T, typename Fn, size_t N>
+void lengths_misaligned(Fn *const (&table)[N]) {
+  GuardedPages g(512 * sizeof(T) + 64);
+  for (const auto &f : implementations(table)) {
+    for (size_t mis = 1; mis < sizeof(T); ++mis) {
+      for (u32 len = 0; len <= 300; ++len) {
+        for (int layout = 0; layout < 2; ++layout) {
+          Byte *s = layout == 0 ? g.starting_after_guard(mis)
+                                : g.end() - (sizeof(T) - mis) - (len + 1) * sizeof(T);
+          for (u32 k = 0; k <= len; ++k) {
+            const T e = k == len ? T(0) : T(near_miss<T>(0, k) | T(1));
+            memcpy(s + k * sizeof(T), &e, sizeof e);
+          }
+          ASSERT_EQ(len, f(reinterpret_cast<const T *>(s)))
+              << f.name << ", length " << len << ", " << mis << " bytes off"
+              << (layout ? ", ending at the guard" : "");
+        }
+      }
+    }
+  }
+}
+
+TEST(Lengths, MisalignedWideStringsAreCountedOneByOne) {
+  lengths_misaligned<Word>(memlen16_f);
+  lengths_misaligned<u64>(memlen64_f);
+}
+
 // The first zero wins wherever it lies in an aligned block of 16, 64 or 256
 // bytes, with non-zero elements and a second zero after it in the same
 // block, from every start in a 256-byte window; and a string in a heap block
