@@ -135,12 +135,14 @@ TEST(ProcessorVersion, EveryResolverChoseTheVersionOfTheProcessorsLevel) {
   ASSERT_NE(nullptr, r);
   EXPECT_STREQ("memlong_gen", r->name);
 
-  // What the sweeps call, said in the test's output.
+  // What the sweeps call, said in the test's output; the version the entries
+  // run, under the name the benchmarks give it, in the test's report, where
+  // the runs on emulated processors check it.
   std::string run;
   for (unsigned l = 0; l <= level; ++l) run += std::string(l ? ", " : "") + level_name(l);
   printf("The sweeps call each of %zu entries in every version this processor runs: %s.\n",
          names.size(), run.c_str());
-  RecordProperty("versions_run", run);
+  RecordProperty("zep_portable_version", level_name(level));
 }
 
 TEST(ProcessorVersion, X86_64_V4Versions) {
