@@ -20,6 +20,9 @@ namespace zep::test {
 // 1 + k_levels function pointers.
 using any_entry = void();
 using any_versions = zep::detail::entry_versions<any_entry>;
+// GCC aligns an object of 32 bytes or more at 32: the records lie end to end,
+// as the walk below reads them, only while their size is a multiple of that.
+static_assert(sizeof(any_versions) % 32 == 0, "records would be padded apart in the section");
 
 }  // namespace zep::test
 
