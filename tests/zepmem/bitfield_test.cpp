@@ -9,9 +9,11 @@
 #include <vector>
 
 #include "support/search_sweep.h"
+#include "support/versions.h"
 #include "zepmem.h"
 
 namespace {
+using zep::test::implementations;
 using zep::test::sweep_search;
 
 struct Field {
@@ -101,11 +103,11 @@ void sweep_field_table(Fn *const (&table)[N], bool ranges, Call call,
       });
       return e == p + n ? nullptr : e;
     };
-    for (size_t i = 0; i < N; ++i) {
+    for (const auto &e : implementations(table)) {
       SCOPED_TRACE(testing::Message()
-                   << 8 * sizeof(T) << "-bit entry " << i << ", offset " << +f.offset << " width "
+                   << 8 * sizeof(T) << "-bit " << e.name << ", offset " << +f.offset << " width "
                    << +f.width << ", fields " << lo << " .. " << hi);
-      sweep_search<T>([&](const T *p, u32 n) { return call(table[i], p, n, lo_arg, hi_arg, f); },
+      sweep_search<T>([&](const T *p, u32 n) { return call(e.fn, p, n, lo_arg, hi_arg, f); },
                       oracle, background, hit, only != nullptr ? *only : shape_for(fi));
       if (testing::Test::HasFatalFailure()) return;
     }
@@ -167,10 +169,10 @@ void sweep_whole_table(Fn *const (&table)[N], Slot *value_search) {
     auto background = [&](u32 k) {
       return static_cast<T>(whole ^ (T(1) << (k % (8 * sizeof(T)))));
     };
-    for (size_t i = 0; i < N; ++i) {
-      SCOPED_TRACE(testing::Message() << 8 * sizeof(T) << "-bit s entry " << i << ", offset "
+    for (const auto &e : implementations(table)) {
+      SCOPED_TRACE(testing::Message() << 8 * sizeof(T) << "-bit s " << e.name << ", offset "
                                       << +f.offset << " width " << +f.width);
-      sweep_search<T>([&](const T *p, u32 n) { return table[i](p, value, f.offset, f.width, n); },
+      sweep_search<T>([&](const T *p, u32 n) { return e(p, value, f.offset, f.width, n); },
                       [&](const T *p, u32 n) { return value_search(p, whole, n); }, background,
                       whole, shape_for(1));
       if (testing::Test::HasFatalFailure()) return;
@@ -186,9 +188,11 @@ TEST(BitFieldSearch, WholeKindSearchesTheExtractedValue) {
   alignas(16) Byte b[40] = {};
   b[33] = 5;
   b[20] = 0xB4;  // equal to the value, not to its field
-  for (auto *f : bitmapsearch8s_f) EXPECT_EQ(b + 33, f(b, 0xB4, 2, 3, 40));
+  for (const auto &f : implementations(bitmapsearch8s_f))
+    EXPECT_EQ(b + 33, f(b, 0xB4, 2, 3, 40)) << f.name;
   const u64 q[] = {0xFFFFFFFFFFFFFFFFull, 1, 0x7FFFFFFFFFFFFFFFull};
-  for (auto *f : bitmapsearch64s_f) EXPECT_EQ(q + 2, f(q, ~0ull, 1, 63, 3));  // logical shift
+  for (const auto &f : implementations(bitmapsearch64s_f))
+    EXPECT_EQ(q + 2, f(q, ~0ull, 1, 63, 3)) << f.name;  // logical shift
 }
 
 // ---- edge cases ----------------------------------------------------------------
@@ -200,22 +204,22 @@ void expect_bad_arguments_rejected(Fn *const (&table)[N]) {
   constexpr unsigned W = 8 * sizeof(T);
   alignas(16) T a[64] = {};  // every field of every element is 0
   const Field bad[] = {{0, 0}, {1, Byte(W)}, {0, Byte(W + 1)}, {200, 1}, {Byte(W), 1}, {255, 255}};
-  for (size_t i = 0; i < N; ++i) {
+  for (const auto &e : implementations(table)) {
+    SCOPED_TRACE(e.name);
     for (Field f : bad) {
       if constexpr (std::is_invocable_v<Fn, const T *, T, Byte, Byte, u32>)
-        EXPECT_EQ(nullptr, table[i](a, 0, f.offset, f.width, 64)) << +f.offset << " " << +f.width;
+        EXPECT_EQ(nullptr, e(a, 0, f.offset, f.width, 64)) << +f.offset << " " << +f.width;
       else
-        EXPECT_EQ(nullptr, table[i](a, 0, 0, f.offset, f.width, 64))
-            << +f.offset << " " << +f.width;
+        EXPECT_EQ(nullptr, e(a, 0, 0, f.offset, f.width, 64)) << +f.offset << " " << +f.width;
     }
     if constexpr (std::is_invocable_v<Fn, const T *, T, Byte, Byte, u32>) {
-      EXPECT_EQ(nullptr, table[i](nullptr, 0, 0, 1, 64));
-      EXPECT_EQ(nullptr, table[i](a, 0, 0, 1, 0));
-      EXPECT_EQ(a, table[i](a, 0, 0, Byte(W), 64));
+      EXPECT_EQ(nullptr, e(nullptr, 0, 0, 1, 64));
+      EXPECT_EQ(nullptr, e(a, 0, 0, 1, 0));
+      EXPECT_EQ(a, e(a, 0, 0, Byte(W), 64));
     } else {
-      EXPECT_EQ(nullptr, table[i](nullptr, 0, 0, 0, 1, 64));
-      EXPECT_EQ(nullptr, table[i](a, 0, 0, 0, 1, 0));
-      EXPECT_EQ(a, table[i](a, 0, 0, 0, Byte(W), 64));
+      EXPECT_EQ(nullptr, e(nullptr, 0, 0, 0, 1, 64));
+      EXPECT_EQ(nullptr, e(a, 0, 0, 0, 1, 0));
+      EXPECT_EQ(a, e(a, 0, 0, 0, Byte(W), 64));
     }
   }
 }
@@ -238,34 +242,40 @@ TEST(BitFieldSearch, InvalidFieldsNullDataAndCountZeroGiveNull) {
 TEST(BitFieldSearch, ByteFieldAboveBitZero) {
   std::vector<Byte> buf(32768, 0x40);  // field (bits 1..7) 32
   buf[16384] = 16;
-  for (auto *f : bitmapsearch8_f) {
-    EXPECT_EQ(nullptr, f(buf.data(), 1, 1, 7, 32768));
-    EXPECT_EQ(&buf[16384], f(buf.data(), 8, 1, 7, 32768));
+  const auto entries = implementations(bitmapsearch8_f);
+  for (const auto &f : entries) {
+    EXPECT_EQ(nullptr, f(buf.data(), 1, 1, 7, 32768)) << f.name;
+    EXPECT_EQ(&buf[16384], f(buf.data(), 8, 1, 7, 32768)) << f.name;
   }
   alignas(16) Byte b[48];
   std::fill(std::begin(b), std::end(b), Byte(0xFF));
-  b[37] = 0xF1;                                                             // bits 1..3 clear
-  for (auto *f : bitmapsearch8_f) EXPECT_EQ(b + 37, f(b, 0x88, 1, 3, 40));  // in the tail
+  b[37] = 0xF1;  // bits 1..3 clear
+  for (const auto &f : entries) EXPECT_EQ(b + 37, f(b, 0x88, 1, 3, 40)) << f.name;  // in the tail
   b[37] = 17;
-  for (auto *f : bitmapsearch8_f) EXPECT_EQ(b + 37, f(b, 8, 1, 7, 40));
+  for (const auto &f : entries) EXPECT_EQ(b + 37, f(b, 8, 1, 7, 40)) << f.name;
 }
 
 TEST(BitFieldSearch, FullWidthAtOffsetZeroIsTheValueSearch) {
   std::mt19937_64 rng(9);
   alignas(16) u32 a[100];
   alignas(16) u64 q[100];
+  const auto entries32 = implementations(bitmapsearch32_f);
+  const auto entries64 = implementations(bitmapsearch64_f);
   for (int round = 0; round < 50; ++round) {
     for (u32 &x : a) x = static_cast<u32>(rng() % 8);
     for (u64 &x : q) x = rng() % 8;
     const u32 n = 1 + rng() % 100;
-    for (auto *f : bitmapsearch32_f) EXPECT_EQ(memsearch32_f[0](a, 5, n), f(a, 5, 0, 32, n));
-    for (auto *f : bitmapsearch64_f) EXPECT_EQ(memsearch64_f[0](q, 5, n), f(q, 5, 0, 64, n));
+    for (const auto &f : entries32)
+      EXPECT_EQ(memsearch32_f[0](a, 5, n), f(a, 5, 0, 32, n)) << f.name;
+    for (const auto &f : entries64)
+      EXPECT_EQ(memsearch64_f[0](q, 5, n), f(q, 5, 0, 64, n)) << f.name;
   }
 }
 
 TEST(BitFieldSearch, HalfwordRangeIgnoresBitsOutsideTheField) {
   const Word w[] = {0x0060, 0x8F4F, 0x0030};
-  for (auto *f : bitmapsearch16r_f) {
+  for (const auto &f : implementations(bitmapsearch16r_f)) {
+    SCOPED_TRACE(f.name);
     EXPECT_EQ(w + 1, f(w, 3, 5, 4, 4, 3));
     EXPECT_EQ(w + 2, f(w + 2, 3, 5, 4, 4, 1));
     EXPECT_EQ(nullptr, f(w, 3, 5, 4, 4, 1));  // 0x0060 holds 6
@@ -273,7 +283,8 @@ TEST(BitFieldSearch, HalfwordRangeIgnoresBitsOutsideTheField) {
   }
   alignas(16) Byte b[64] = {};
   b[50] = 0x35;
-  for (auto *f : bitmapsearch8r_f) {
+  for (const auto &f : implementations(bitmapsearch8r_f)) {
+    SCOPED_TRACE(f.name);
     EXPECT_EQ(b + 50, f(b, 2, 3, 4, 2, 64));  // bits 4..5 hold 3
     EXPECT_EQ(nullptr, f(b, 3, 2, 4, 2, 64));
   }

@@ -8,10 +8,12 @@
 #include <vector>
 
 #include "support/guarded.h"
+#include "support/versions.h"
 #include "zepmem.h"
 
 namespace {
 using zep::test::GuardedPages;
+using zep::test::implementations;
 
 u32 oracle(const void *p, u32 n, u32 s) {
   if (n == 0 || p == nullptr) return 0;
@@ -35,6 +37,7 @@ class Checksum : public testing::Test {
  protected:
   static constexpr size_t kBytes = (65536 + 64) * 4 + 64;
   GuardedPages g_{kBytes};
+  const std::vector<zep::test::Implementation<t_ChkSum32>> entries_ = implementations(ChkSum32_f);
 
   void SetUp() override {
     std::mt19937 rng(77);
@@ -46,10 +49,9 @@ class Checksum : public testing::Test {
   void expect_all_agree(const void *p, u32 n) {
     for (u32 s : {0u, 0x9E3779B9u, 0xFFFFFFFFu}) {
       const u32 want = oracle(p, n, s);
-      for (int i = 0; i < k_ChkSum32_NF; ++i)
-        ASSERT_EQ(want, ChkSum32_f[i](p, n, s))
-            << "entry " << i << " count " << n << " address mod 16 "
-            << (reinterpret_cast<uintptr_t>(p) & 15) << " start " << s;
+      for (const auto &f : entries_)
+        ASSERT_EQ(want, f(p, n, s)) << f.name << " count " << n << " address mod 16 "
+                                    << (reinterpret_cast<uintptr_t>(p) & 15) << " start " << s;
     }
   }
 };
@@ -81,13 +83,13 @@ TEST_F(Checksum, UnalignedDataIsSummedWithinItsWords) {
 TEST(ChecksumCases, SmallExamples) {
   alignas(16) const u32 w123[] = {1, 2, 3};
   alignas(16) const u32 wrap[] = {0xFFFFFFFFu, 2};
-  for (int i = 0; i < k_ChkSum32_NF; ++i) {
-    SCOPED_TRACE(i);
-    EXPECT_EQ(16u, ChkSum32_f[i](w123, 3, 10));
-    EXPECT_EQ(1u, ChkSum32_f[i](wrap, 2, 0));
-    EXPECT_EQ(0u, ChkSum32_f[i](w123, 0, 5));
-    EXPECT_EQ(0u, ChkSum32_f[i](nullptr, 10, 5));
-    EXPECT_EQ(0u, ChkSum32_f[i](nullptr, 0, 0));
+  for (const auto &f : implementations(ChkSum32_f)) {
+    SCOPED_TRACE(f.name);
+    EXPECT_EQ(16u, f(w123, 3, 10));
+    EXPECT_EQ(1u, f(wrap, 2, 0));
+    EXPECT_EQ(0u, f(w123, 0, 5));
+    EXPECT_EQ(0u, f(nullptr, 10, 5));
+    EXPECT_EQ(0u, f(nullptr, 0, 0));
   }
 }
 
@@ -96,10 +98,10 @@ TEST_F(Checksum, ChainingHalvesEqualsTheWhole) {
   const u32 *p = g_.starting_after_guard<u32>(4);
   for (u32 n : {2u, 15u, 16u, 17u, 100u, 1001u}) {
     for (u32 cut = 1; cut < n; cut += n / 7 + 1) {
-      for (int i = 0; i < k_ChkSum32_NF; ++i) {
-        const u32 whole = ChkSum32_f[i](p, n, 3);
-        EXPECT_EQ(whole, ChkSum32_f[i](p + cut, n - cut, ChkSum32_f[i](p, cut, 3)))
-            << "entry " << i << " count " << n << " cut " << cut;
+      for (const auto &f : entries_) {
+        const u32 whole = f(p, n, 3);
+        EXPECT_EQ(whole, f(p + cut, n - cut, f(p, cut, 3)))
+            << f.name << " count " << n << " cut " << cut;
       }
     }
   }

@@ -7,10 +7,12 @@
 #include <vector>
 
 #include "support/guarded.h"
+#include "support/versions.h"
 #include "zepmem.h"
 
 namespace {
 using zep::test::GuardedPages;
+using zep::test::implementations;
 
 constexpr Byte kCanary = 0xA5;
 
@@ -49,14 +51,14 @@ void sweep(Fn *const (&table)[N]) {
   std::vector<u32> counts;
   for (u32 n = 0; n <= 300; ++n) counts.push_back(n);
   for (u32 n : {511u, 512u, 513u, 1000u, 1024u + 17u}) counts.push_back(n);
-  for (size_t i = 0; i < N; ++i) {
+  for (const auto &f : implementations(table)) {
     for (u32 n : counts) {
       if (n * sizeof(T) + 64 > g.size()) continue;
-      SCOPED_TRACE(testing::Message() << "entry " << i << " count " << n);
+      SCOPED_TRACE(testing::Message() << f.name << " count " << n);
       for (size_t off = 0; off < 64; off += sizeof(T)) {
         g.fill(kCanary);
         T *p = g.starting_after_guard<T>(off);
-        table[i](p, v, n);
+        f(p, v, n);
         expect_filled(g, p, v, n, "after leading guard");
         if (testing::Test::HasFatalFailure()) return;
       }
@@ -65,7 +67,7 @@ void sweep(Fn *const (&table)[N]) {
       for (size_t slack = 0; slack < 64; slack += sizeof(T)) {
         g.fill(kCanary);
         T *p = reinterpret_cast<T *>(g.end() - slack) - n;
-        table[i](p, v, n);
+        f(p, v, n);
         expect_filled(g, p, v, n, "before trailing guard");
         if (testing::Test::HasFatalFailure()) return;
       }
@@ -83,10 +85,10 @@ TEST(Fill, EveryEntryMatchesMemsetForAllCountsAndOffsets) {
 template <typename T, typename Fn, size_t N>
 void expect_no_write_when_misaligned(Fn *const (&table)[N], size_t misalign) {
   alignas(16) Byte buf[256];
-  for (size_t i = 0; i < N; ++i) {
+  for (const auto &f : implementations(table)) {
     memset(buf, kCanary, sizeof buf);
-    table[i](reinterpret_cast<T *>(buf + 16 + misalign), pattern_value<T>(), 8);
-    for (Byte b : buf) ASSERT_EQ(kCanary, b) << "entry " << i << " misaligned by " << misalign;
+    f(reinterpret_cast<T *>(buf + 16 + misalign), pattern_value<T>(), 8);
+    for (Byte b : buf) ASSERT_EQ(kCanary, b) << f.name << " misaligned by " << misalign;
   }
 }
 
@@ -99,15 +101,16 @@ TEST(Fill, MisalignedWideDestinationsAreLeftAlone) {
 }
 
 TEST(Fill, CountZeroWritesNothingEvenThroughNull) {
-  for (auto *f : memset8_f) f(nullptr, 1, 0);
-  for (auto *f : memset16_f) f(nullptr, 1, 0);
-  for (auto *f : memset32_f) f(nullptr, 1, 0);
-  for (auto *f : memset64_f) f(nullptr, 1, 0);
+  for (const auto &f : implementations(memset8_f)) f(nullptr, 1, 0);
+  for (const auto &f : implementations(memset16_f)) f(nullptr, 1, 0);
+  for (const auto &f : implementations(memset32_f)) f(nullptr, 1, 0);
+  for (const auto &f : implementations(memset64_f)) f(nullptr, 1, 0);
 }
 
 TEST(Fill, NativeByteOrder) {
   alignas(16) Word w[4];
-  for (auto *f : memset16_f) {
+  for (const auto &f : implementations(memset16_f)) {
+    SCOPED_TRACE(f.name);
     memset(w, 0, sizeof w);
     f(w, 0x1234, 4);
     const Byte *b = reinterpret_cast<const Byte *>(w);

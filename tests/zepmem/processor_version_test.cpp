@@ -1,13 +1,100 @@
 // SPDX-License-Identifier: MIT
-// The processor test that picks the version of the portable entries, against
-// the compiler runtime's own reading of CPUID: a wrong leaf, bit or register
-// would give the x86-64-v3 version to a processor without it, or keep it from
-// one that has it. Under an emulated processor without AVX both say no.
+// The processor check that picks the version of the portable entries, and the
+// versions themselves. The check is a function of the CPUID and XGETBV words:
+// each feature x86-64-v3 needs, removed alone, must keep a processor on the
+// baseline (the bits are written here from the processor manuals, so that a
+// wrong constant in the library is caught), and the real words must agree
+// with the compiler runtime's own reading. Every entry's resolver must have
+// chosen its version of the level the check gives. Under an emulated
+// processor without AVX all of this says baseline; under an emulated AVX2
+// one, x86-64-v3.
 #include <gtest/gtest.h>
+#include <stdio.h>
 
-#include "zepmem/multiversion.hpp"
+#include <set>
+#include <string>
+
+#include "support/versions.h"
+#include "zepmem.h"
 
 namespace {
+using zep::detail::cpu_words;
+using zep::detail::k_levels;
+using zep::detail::level_baseline;
+using zep::detail::level_of;
+using zep::detail::level_x86_64_v3;
+using zep::detail::processor_level_now;
+using zep::test::level_name;
+
+// Every bit the x86-64-v3 check requires, and nothing else.
+constexpr cpu_words k_v3_words = {
+    .max_leaf = 7,
+    .max_ext_leaf = 0x80000001u,
+    // CPUID leaf 1, ECX: SSE3 0, SSSE3 9, FMA 12, CMPXCHG16B 13, SSE4.1 19,
+    // SSE4.2 20, MOVBE 22, POPCNT 23, XSAVE 26, OSXSAVE 27, AVX 28, F16C 29.
+    .leaf1_c = 1u << 0 | 1u << 9 | 1u << 12 | 1u << 13 | 1u << 19 | 1u << 20 | 1u << 22 | 1u << 23 |
+               1u << 26 | 1u << 27 | 1u << 28 | 1u << 29,
+    // CPUID leaf 7 subleaf 0, EBX: BMI1 3, AVX2 5, BMI2 8.
+    .leaf7_b = 1u << 3 | 1u << 5 | 1u << 8,
+    // CPUID leaf 0x80000001, ECX: LAHF/SAHF in 64-bit mode 0, LZCNT 5.
+    .ext1_c = 1u << 0 | 1u << 5,
+    // XCR0: SSE (XMM) state 1, AVX (upper YMM) state 2.
+    .xcr0 = 1u << 1 | 1u << 2,
+};
+
+struct RequiredBit {
+  const char *feature;
+  u32 cpu_words::*word;
+  unsigned bit;
+};
+
+constexpr RequiredBit k_required[] = {
+    {"SSE3", &cpu_words::leaf1_c, 0},        {"SSSE3", &cpu_words::leaf1_c, 9},
+    {"FMA", &cpu_words::leaf1_c, 12},        {"CMPXCHG16B", &cpu_words::leaf1_c, 13},
+    {"SSE4.1", &cpu_words::leaf1_c, 19},     {"SSE4.2", &cpu_words::leaf1_c, 20},
+    {"MOVBE", &cpu_words::leaf1_c, 22},      {"POPCNT", &cpu_words::leaf1_c, 23},
+    {"XSAVE", &cpu_words::leaf1_c, 26},      {"OSXSAVE", &cpu_words::leaf1_c, 27},
+    {"AVX", &cpu_words::leaf1_c, 28},        {"F16C", &cpu_words::leaf1_c, 29},
+    {"BMI1", &cpu_words::leaf7_b, 3},        {"AVX2", &cpu_words::leaf7_b, 5},
+    {"BMI2", &cpu_words::leaf7_b, 8},        {"LAHF/SAHF", &cpu_words::ext1_c, 0},
+    {"LZCNT", &cpu_words::ext1_c, 5},        {"XCR0 SSE state", &cpu_words::xcr0, 1},
+    {"XCR0 AVX state", &cpu_words::xcr0, 2},
+};
+
+TEST(ProcessorVersion, EveryRequiredFeatureIsChecked) {
+  EXPECT_EQ(level_x86_64_v3, level_of(k_v3_words));
+  for (const RequiredBit &r : k_required) {
+    cpu_words w = k_v3_words;
+    w.*r.word &= ~(1u << r.bit);
+    EXPECT_EQ(level_baseline, level_of(w)) << "without " << r.feature;
+  }
+  // Bits the check does not name change nothing.
+  cpu_words all = k_v3_words;
+  all.leaf1_c = all.leaf7_b = all.ext1_c = all.xcr0 = ~0u;
+  EXPECT_EQ(level_x86_64_v3, level_of(all));
+}
+
+// A leaf above the processor's highest reads as whatever the processor
+// gives for its highest, never as the leaf asked for.
+TEST(ProcessorVersion, LeavesBeyondTheHighestAreNotBelieved) {
+  struct Case {
+    u32 max_leaf, max_ext_leaf;
+    zep::detail::processor_level want;
+  };
+  const Case cases[] = {
+      {7, 0x80000001u, level_x86_64_v3},  {0xD, 0x80000008u, level_x86_64_v3},
+      {6, 0x80000001u, level_baseline},   {1, 0x80000008u, level_baseline},
+      {0, 0x80000008u, level_baseline},   {0xD, 0x80000000u, level_baseline},
+      {0xD, 0x7FFFFFFFu, level_baseline}, {0xD, 0, level_baseline},
+  };
+  for (const Case &c : cases) {
+    cpu_words w = k_v3_words;
+    w.max_leaf = c.max_leaf;
+    w.max_ext_leaf = c.max_ext_leaf;
+    EXPECT_EQ(c.want, level_of(w)) << "highest leaf " << std::hex << c.max_leaf
+                                   << ", highest extended leaf " << c.max_ext_leaf;
+  }
+}
 
 TEST(ProcessorVersion, AgreesWithTheCompilerRuntime) {
   __builtin_cpu_init();
@@ -20,6 +107,47 @@ TEST(ProcessorVersion, AgreesWithTheCompilerRuntime) {
   v3 = v3 && __builtin_cpu_supports("f16c") && __builtin_cpu_supports("movbe");
 #endif
   EXPECT_EQ(zep::detail::processor_is_x86_64_v3(), v3);
+  EXPECT_EQ(processor_level_now(), level_of(zep::detail::read_cpu_words()));
+}
+
+// Every record's entry, as the tables hold it, is its version of the level
+// the check gives this processor: the resolvers chose what the tests call
+// the chosen version.
+TEST(ProcessorVersion, EveryResolverChoseTheVersionOfTheProcessorsLevel) {
+  const unsigned level = processor_level_now();
+  std::set<std::string> names;
+  for (const auto *r = zep::test::records_begin(); r != zep::test::records_end(); ++r) {
+    names.insert(r->name);
+    for (unsigned l = 0; l < k_levels; ++l) ASSERT_NE(nullptr, r->version[l]) << r->name;
+    EXPECT_NE(r->version[level_baseline], r->version[level_x86_64_v3]) << r->name;
+    EXPECT_EQ(r->version[level], r->entry)
+        << r->name << " runs another version than the " << level_name(level) << " one";
+  }
+  for (const char *expected : {"memlong_gen", "memlen16_gen", "memlen64_gen", "mem16br_gen",
+                               "mem64bri_gen", "bitmapsearch8_gen", "bitmapsearch64r_gen"})
+    EXPECT_EQ(1u, names.count(expected)) << expected << " has no record of its versions";
+  // The tables reach the records: their entries are the chosen versions.
+  const auto *r = zep::test::record_of(memlen16_f[0]);
+  ASSERT_NE(nullptr, r);
+  EXPECT_STREQ("memlen16_gen", r->name);
+  EXPECT_EQ(level + 1, zep::test::implementations(memlen16_f).size());
+  r = zep::test::record_of(memsearch64_f[0]);
+  ASSERT_NE(nullptr, r);
+  EXPECT_STREQ("memlong_gen", r->name);
+
+  // What the sweeps call, said in the test's output; the version the entries
+  // run, under the name the benchmarks give it, in the test's report, where
+  // the runs on emulated processors check it.
+  std::string run;
+  for (unsigned l = 0; l <= level; ++l) run += std::string(l ? ", " : "") + level_name(l);
+  printf("The sweeps call each of %zu entries in every version this processor runs: %s.\n",
+         names.size(), run.c_str());
+  RecordProperty("zep_portable_version", level_name(level));
+}
+
+TEST(ProcessorVersion, X86_64_V4Versions) {
+  static_assert(k_levels == 2, "a level above x86-64-v3: test its versions where they run");
+  GTEST_SKIP() << "no entry has an x86-64-v4 version: none was run";
 }
 
 }  // namespace

@@ -11,9 +11,11 @@
 #include <type_traits>
 
 #include "support/search_sweep.h"
+#include "support/versions.h"
 #include "zepmem.h"
 
 namespace {
+using zep::test::implementations;
 using zep::test::sweep_search;
 
 template <typename T>
@@ -66,15 +68,15 @@ void sweep_range_table(Fn *const (&table)[N], const zep::test::SweepShape *only 
     const auto shape = only != nullptr   ? *only
                        : &b == &cases[0] ? zep::test::full_sweep()
                                          : zep::test::short_sweep();
-    for (size_t i = 0; i < N; ++i) {
-      SCOPED_TRACE(testing::Message() << "entry " << i << " of the " << 8 * sizeof(T) << "-bit "
+    for (const auto &f : implementations(table)) {
+      SCOPED_TRACE(testing::Message() << f.name << " of the " << 8 * sizeof(T) << "-bit "
                                       << (std::is_signed_v<T> ? "signed" : "unsigned")
                                       << " table, range " << +b.lo << " .. " << +b.hi);
       auto oracle = [&](const T *p, u32 n) -> const T * {
         const T *e = std::find_if(p, p + n, [&](T x) { return in_range(x, b.lo, b.hi); });
         return e == p + n ? nullptr : e;
       };
-      sweep_search<T>([&](const T *p, u32 n) { return table[i](p, b.lo, b.hi, n); }, oracle,
+      sweep_search<T>([&](const T *p, u32 n) { return f(p, b.lo, b.hi, n); }, oracle,
                       [&](u32 k) { return outside(b, k); }, b.hit, shape);
       if (testing::Test::HasFatalFailure()) return;
     }
@@ -107,17 +109,20 @@ TEST(RangeSearch, ByteLaneTestsAgreeWithTheComparisonForEveryValue) {
   std::mt19937 rng(5);
   for (int k = 0; k < 40; ++k) pairs.push_back({int(rng() % 256), int(rng() % 256)});
   alignas(16) uint8_t buf[48];
+  const auto unsigned_entries = implementations(memsearch8r_f);
+  const auto signed_entries = implementations(memsearch8ri_f);
   for (auto [lo, hi] : pairs) {
     for (int x = 0; x < 256; ++x) {
       std::fill(std::begin(buf), std::end(buf), uint8_t(x));
       const bool u = in_range<uint8_t>(x, lo, hi);
       const bool s = in_range<int8_t>(int8_t(x), int8_t(lo), int8_t(hi));
-      for (auto *f : memsearch8r_f)
-        ASSERT_EQ(u ? buf : nullptr, f(buf, lo, hi, 48)) << lo << " " << hi << " " << x;
+      for (const auto &f : unsigned_entries)
+        ASSERT_EQ(u ? buf : nullptr, f(buf, lo, hi, 48))
+            << f.name << ": " << lo << " " << hi << " " << x;
       const auto *sb = reinterpret_cast<int8_t *>(buf);
-      for (auto *f : memsearch8ri_f)
+      for (const auto &f : signed_entries)
         ASSERT_EQ(s ? sb : nullptr, f(sb, int8_t(lo), int8_t(hi), 48))
-            << lo << " " << hi << " " << x;
+            << f.name << ": " << lo << " " << hi << " " << x;
     }
   }
 }
@@ -131,6 +136,8 @@ TEST(RangeSearch, EveryBoundPairOfTheByteEntries) {
   for (int k = 0; k < 256; ++k) perm[k] = uint8_t(k);
   std::shuffle(std::begin(perm), std::end(perm), std::mt19937(11));
   zep::test::GuardedPages g(4096);
+  const auto unsigned_entries = implementations(memsearch8r_f);
+  const auto signed_entries = implementations(memsearch8ri_f);
   for (int order = 0; order < 2; ++order) {
     for (int lo = 0; lo < 256; ++lo) {
       const u32 n = 256 + u32(lo % 37);
@@ -142,12 +149,12 @@ TEST(RangeSearch, EveryBoundPairOfTheByteEntries) {
             std::find_if(p, p + n, [&](uint8_t x) { return in_range<uint8_t>(x, lo, hi); });
         const int8_t *swant = std::find_if(
             sp, sp + n, [&](int8_t x) { return in_range<int8_t>(x, int8_t(lo), int8_t(hi)); });
-        for (auto *f : memsearch8r_f)
+        for (const auto &f : unsigned_entries)
           ASSERT_EQ(want == p + n ? nullptr : want, f(p, uint8_t(lo), uint8_t(hi), n))
-              << lo << " .. " << hi << ", order " << order;
-        for (auto *f : memsearch8ri_f)
+              << f.name << ": " << lo << " .. " << hi << ", order " << order;
+        for (const auto &f : signed_entries)
           ASSERT_EQ(swant == sp + n ? nullptr : swant, f(sp, int8_t(lo), int8_t(hi), n))
-              << int8_t(lo) << " .. " << int8_t(hi) << ", order " << order;
+              << f.name << ": " << int8_t(lo) << " .. " << int8_t(hi) << ", order " << order;
       }
     }
   }
@@ -158,28 +165,42 @@ TEST(RangeSearch, SignedAndUnsignedBoundPairs) {
   const auto *sb = reinterpret_cast<const int8_t *>(b);
   b[10] = 0x7F;
   b[30] = 0x80;
-  for (auto *f : memsearch8r_f) EXPECT_EQ(b + 10, f(b, 0x7F, 0x80, 40));
-  for (auto *f : memsearch8ri_f) EXPECT_EQ(nullptr, f(sb, 127, -128, 40));  // lo > hi
+  for (const auto &f : implementations(memsearch8r_f))
+    EXPECT_EQ(b + 10, f(b, 0x7F, 0x80, 40)) << f.name;
+  for (const auto &f : implementations(memsearch8ri_f))
+    EXPECT_EQ(nullptr, f(sb, 127, -128, 40)) << f.name;  // lo > hi
   std::fill(std::begin(b), std::end(b), uint8_t(0x40));
   b[35] = 0xFF;
-  for (auto *f : memsearch8ri_f) EXPECT_EQ(sb + 35, f(sb, -1, 1, 40));
-  for (auto *f : memsearch8r_f) EXPECT_EQ(nullptr, f(b, 0xFF, 0x01, 40));  // lo > hi
+  for (const auto &f : implementations(memsearch8ri_f))
+    EXPECT_EQ(sb + 35, f(sb, -1, 1, 40)) << f.name;
+  for (const auto &f : implementations(memsearch8r_f))
+    EXPECT_EQ(nullptr, f(b, 0xFF, 0x01, 40)) << f.name;  // lo > hi
 
   const uint16_t w[] = {0x8000, 0xFF00};
   const auto *sw = reinterpret_cast<const int16_t *>(w);
-  for (auto *f : memsearch16ri_f) EXPECT_EQ(sw + 1, f(sw, -300, 100, 2));
-  for (auto *f : memsearch16r_f) EXPECT_EQ(nullptr, f(w, uint16_t(-300), 100, 2));
+  for (const auto &f : implementations(memsearch16ri_f))
+    EXPECT_EQ(sw + 1, f(sw, -300, 100, 2)) << f.name;
+  for (const auto &f : implementations(memsearch16r_f))
+    EXPECT_EQ(nullptr, f(w, uint16_t(-300), 100, 2)) << f.name;
 }
 
 TEST(RangeSearch, CountZeroReadsNothing) {
-  for (auto *f : memsearch8r_f) EXPECT_EQ(nullptr, f(nullptr, 0, 255, 0));
-  for (auto *f : memsearch8ri_f) EXPECT_EQ(nullptr, f(nullptr, -128, 127, 0));
-  EXPECT_EQ(nullptr, memsearch16r_f[0](nullptr, 0, 0xFFFF, 0));
-  EXPECT_EQ(nullptr, memsearch16ri_f[0](nullptr, -1, 1, 0));
-  EXPECT_EQ(nullptr, memsearch32r_f[0](nullptr, 0, ~0u, 0));
-  EXPECT_EQ(nullptr, memsearch32ri_f[0](nullptr, -1, 1, 0));
-  EXPECT_EQ(nullptr, memsearch64r_f[0](nullptr, 0, ~0ull, 0));
-  EXPECT_EQ(nullptr, memsearch64ri_f[0](nullptr, -1, 1, 0));
+  for (const auto &f : implementations(memsearch8r_f))
+    EXPECT_EQ(nullptr, f(nullptr, 0, 255, 0)) << f.name;
+  for (const auto &f : implementations(memsearch8ri_f))
+    EXPECT_EQ(nullptr, f(nullptr, -128, 127, 0)) << f.name;
+  for (const auto &f : implementations(memsearch16r_f))
+    EXPECT_EQ(nullptr, f(nullptr, 0, 0xFFFF, 0)) << f.name;
+  for (const auto &f : implementations(memsearch16ri_f))
+    EXPECT_EQ(nullptr, f(nullptr, -1, 1, 0)) << f.name;
+  for (const auto &f : implementations(memsearch32r_f))
+    EXPECT_EQ(nullptr, f(nullptr, 0, ~0u, 0)) << f.name;
+  for (const auto &f : implementations(memsearch32ri_f))
+    EXPECT_EQ(nullptr, f(nullptr, -1, 1, 0)) << f.name;
+  for (const auto &f : implementations(memsearch64r_f))
+    EXPECT_EQ(nullptr, f(nullptr, 0, ~0ull, 0)) << f.name;
+  for (const auto &f : implementations(memsearch64ri_f))
+    EXPECT_EQ(nullptr, f(nullptr, -1, 1, 0)) << f.name;
 }
 
 template <typename T, typename Fn, size_t N>

@@ -13,10 +13,12 @@
 
 #include "support/guarded.h"
 #include "support/search_sweep.h"
+#include "support/versions.h"
 #include "zepmem.h"
 
 namespace {
 using zep::test::GuardedPages;
+using zep::test::implementations;
 using zep::test::sweep_search;
 
 template <typename Fn, size_t N>
@@ -42,16 +44,15 @@ const T *find_plain(const T *p, T v, u32 n) {
 template <typename T, typename Fn, size_t N>
 void sweep_value_table(Fn *const (&table)[N], T hit,
                        const zep::test::SweepShape &shape = zep::test::full_sweep()) {
-  for (size_t i = 0; i < N; ++i) {
-    SCOPED_TRACE(testing::Message()
-                 << "entry " << i << " of the " << 8 * sizeof(T) << "-bit table");
+  for (const auto &f : implementations(table)) {
+    SCOPED_TRACE(testing::Message() << f.name << " of the " << 8 * sizeof(T) << "-bit table");
     auto oracle = [hit](const T *p, u32 n) -> const void * {
       if constexpr (sizeof(T) == 1)
         return memchr(p, hit, n);
       else
         return find_plain(p, hit, n);
     };
-    sweep_search<T>([&](const T *p, u32 n) { return table[i](p, hit, n); }, oracle,
+    sweep_search<T>([&](const T *p, u32 n) { return f(p, hit, n); }, oracle,
                     [hit](u32 k) { return near_miss(hit, k); }, hit, shape);
     if (testing::Test::HasFatalFailure()) return;
   }
@@ -73,35 +74,39 @@ TEST(ValueSearch, EveryEntryAroundEachStepOfBlocks) {
 
 TEST(ValueSearch, ZeroValueAndAllOnesAreOrdinaryValues) {
   alignas(16) Byte b[64];
-  for (size_t i = 0; i < k_memsearch8_NF; ++i) {
+  for (const auto &f : implementations(memsearch8_f)) {
     memset(b, 0xFF, sizeof b);
     b[45] = 0;
-    EXPECT_EQ(b + 45, memsearch8_f[i](b, 0, 64)) << i;
+    EXPECT_EQ(b + 45, f(b, 0, 64)) << f.name;
     memset(b, 0, sizeof b);
     b[50] = 0xFF;
-    EXPECT_EQ(b + 50, memsearch8_f[i](b, 0xFF, 64)) << i;
+    EXPECT_EQ(b + 50, f(b, 0xFF, 64)) << f.name;
   }
 }
 
 TEST(ValueSearch, CountZeroReadsNothing) {
-  for (auto *f : memsearch8_f) EXPECT_EQ(nullptr, f(nullptr, 0, 0));
-  for (auto *f : memsearch16_f) EXPECT_EQ(nullptr, f(nullptr, 0, 0));
-  for (auto *f : memsearch32_f) EXPECT_EQ(nullptr, f(nullptr, 0, 0));
-  for (auto *f : memsearch64_f) EXPECT_EQ(nullptr, f(nullptr, 0, 0));
+  for (const auto &f : implementations(memsearch8_f))
+    EXPECT_EQ(nullptr, f(nullptr, 0, 0)) << f.name;
+  for (const auto &f : implementations(memsearch16_f))
+    EXPECT_EQ(nullptr, f(nullptr, 0, 0)) << f.name;
+  for (const auto &f : implementations(memsearch32_f))
+    EXPECT_EQ(nullptr, f(nullptr, 0, 0)) << f.name;
+  for (const auto &f : implementations(memsearch64_f))
+    EXPECT_EQ(nullptr, f(nullptr, 0, 0)) << f.name;
 }
 
 // Bytes 1 and 2 together read as 0x0100, but they belong to two elements.
 TEST(ValueSearch, HalfwordsStraddlingTwoElementsNeverMatch) {
   alignas(16) Word w[48];
   for (Word &x : w) x = 0x0001;
-  for (size_t i = 0; i < k_memsearch16_NF; ++i) {
+  for (const auto &f : implementations(memsearch16_f)) {
     w[2] = 0x0100;
-    EXPECT_EQ(w + 2, memsearch16_f[i](w, 0x0100, 3)) << i;
+    EXPECT_EQ(w + 2, f(w, 0x0100, 3)) << f.name;
     w[2] = 0x0001;
     w[40] = 0x0100;
-    EXPECT_EQ(w + 40, memsearch16_f[i](w, 0x0100, 48)) << i;  // through the blocks
+    EXPECT_EQ(w + 40, f(w, 0x0100, 48)) << f.name;  // through the blocks
     w[40] = 0x0001;
-    EXPECT_EQ(nullptr, memsearch16_f[i](w, 0x0100, 48)) << i;
+    EXPECT_EQ(nullptr, f(w, 0x0100, 48)) << f.name;
   }
 }
 
@@ -113,7 +118,7 @@ void sweep_positions(const std::vector<u32> &counts, unsigned one_in) {
   const u32 kCanary = 0xDEADBEEF;
   GuardedPages g(4096 + 17 + 128);
   std::mt19937 rng(8);
-  for (size_t i = 0; i < k_memsearch8a_NF; ++i) {
+  for (const auto &f : implementations(memsearch8a_f)) {
     for (u32 n : counts) {
       for (int layout = 0; layout < 2; ++layout) {
         for (u32 off = 0; off < 64; ++off) {
@@ -123,8 +128,8 @@ void sweep_positions(const std::vector<u32> &counts, unsigned one_in) {
           for (u32 k = 0; k < n; ++k)
             if (p[k] == 0x80) want.push_back(k);
           std::vector<u32> got(n + 1, kCanary);
-          const u32 m = memsearch8a_f[i](got.data(), p, 0x80, n);
-          ASSERT_EQ(want.size(), m) << "entry " << i << " count " << n << " off " << off;
+          const u32 m = f(got.data(), p, 0x80, n);
+          ASSERT_EQ(want.size(), m) << f.name << " count " << n << " off " << off;
           ASSERT_TRUE(std::equal(want.begin(), want.end(), got.begin()));
           ASSERT_TRUE(std::all_of(got.begin() + m, got.end(), [&](u32 x) { return x == kCanary; }))
               << "wrote past the matches";
@@ -148,7 +153,8 @@ TEST(Positions, EveryEntryAroundEachStepOfBlocks) {
 TEST(Positions, BadArgumentsGiveZeroAndWriteNothing) {
   Byte data[48] = {};
   u32 pos[48] = {7};
-  for (auto *f : memsearch8a_f) {
+  for (const auto &f : implementations(memsearch8a_f)) {
+    SCOPED_TRACE(f.name);
     EXPECT_EQ(0u, f(nullptr, data, 0, 48));
     EXPECT_EQ(0u, f(pos, nullptr, 0, 48));
     EXPECT_EQ(0u, f(pos, data, 0, 0));
@@ -160,7 +166,8 @@ TEST(Positions, OffsetsAcrossHeadBlockAndTail) {
   alignas(16) Byte buf[64] = {};
   Byte *d = buf + 5;
   d[3] = d[20] = d[47] = 9;
-  for (auto *f : memsearch8a_f) {
+  for (const auto &f : implementations(memsearch8a_f)) {
+    SCOPED_TRACE(f.name);
     u32 pos[48] = {};
     ASSERT_EQ(3u, f(pos, d, 9, 48));
     EXPECT_EQ(3u, pos[0]);
@@ -176,13 +183,13 @@ TEST(Positions, OffsetsAcrossHeadBlockAndTail) {
 template <typename T, typename Fn, size_t N, typename Oracle>
 void sweep_lengths(Fn *const (&table)[N], Oracle oracle) {
   GuardedPages g(4096 * sizeof(T) + 64);
-  for (size_t i = 0; i < N; ++i) {
+  for (const auto &f : implementations(table)) {
     for (u32 n : zep::test::full_sweep().counts) {
       const u32 len = std::min(n, 4095u);
       T *s = g.ending_at_guard<T>(len + 1);
       for (u32 k = 0; k < len; ++k) s[k] = near_miss<T>(0, k) | T(1);
       s[len] = 0;
-      ASSERT_EQ(oracle(s), table[i](s)) << "entry " << i << " length " << len;
+      ASSERT_EQ(oracle(s), f(s)) << f.name << " length " << len;
     }
   }
 }
@@ -209,11 +216,45 @@ TEST(Lengths, EveryEntryMatchesItsOracle) {
 
 TEST(Lengths, WideElementsCountWholeElements) {
   const Word w[] = {5, 7, 0};
-  EXPECT_EQ(2u, memlen16_f[0](w));
   const Word z[] = {0, 5};
-  EXPECT_EQ(0u, memlen16_f[0](z));
+  for (const auto &f : implementations(memlen16_f)) {
+    EXPECT_EQ(2u, f(w)) << f.name;
+    EXPECT_EQ(0u, f(z)) << f.name;
+  }
   const u64 q[] = {1ull << 32, 1ull << 63, 0};  // low halves 0, elements not
-  EXPECT_EQ(2u, memlen64_f[0](q));
+  for (const auto &f : implementations(memlen64_f)) EXPECT_EQ(2u, f(q)) << f.name;
+}
+
+// Strings that break the alignment rule (outside the contract, kept) are
+// counted one by one: the baseline blocks are aligned loads, which fault at
+// such an address, and a block read from there would also reach past the 0.
+// They start just after the leading guard or end just before the trailing
+// one, at every misalignment.
+template <typename T, typename Fn, size_t N>
+void lengths_misaligned(Fn *const (&table)[N]) {
+  GuardedPages g(512 * sizeof(T) + 64);
+  for (const auto &f : implementations(table)) {
+    for (size_t mis = 1; mis < sizeof(T); ++mis) {
+      for (u32 len = 0; len <= 300; ++len) {
+        for (int layout = 0; layout < 2; ++layout) {
+          Byte *s = layout == 0 ? g.starting_after_guard(mis)
+                                : g.end() - (sizeof(T) - mis) - (len + 1) * sizeof(T);
+          for (u32 k = 0; k <= len; ++k) {
+            const T e = k == len ? T(0) : T(near_miss<T>(0, k) | T(1));
+            memcpy(s + k * sizeof(T), &e, sizeof e);
+          }
+          ASSERT_EQ(len, f(reinterpret_cast<const T *>(s)))
+              << f.name << ", length " << len << ", " << mis << " bytes off"
+              << (layout ? ", ending at the guard" : "");
+        }
+      }
+    }
+  }
+}
+
+TEST(Lengths, MisalignedWideStringsAreCountedOneByOne) {
+  lengths_misaligned<Word>(memlen16_f);
+  lengths_misaligned<u64>(memlen64_f);
 }
 
 // The first zero wins wherever it lies in an aligned block of 16, 64 or 256
@@ -224,20 +265,20 @@ template <typename T, typename Fn, size_t N>
 void lengths_in_blocks(Fn *const (&table)[N]) {
   constexpr u32 window = 256 / sizeof(T), most = 2 * window + 20;
   GuardedPages g((window + most + 8) * sizeof(T));
-  for (size_t i = 0; i < N; ++i) {
+  for (const auto &f : implementations(table)) {
     for (u32 start = 0; start < window; ++start) {
       T *s = g.starting_after_guard<T>(start * sizeof(T));
       for (u32 len = 0; len < most; len += len < 40 ? 1 : 7) {
         for (u32 k = 0; k < most + 4; ++k) s[k] = static_cast<T>(near_miss<T>(0, k) | T(1));
         s[len] = 0;
         s[len + 3] = 0;
-        ASSERT_EQ(len, table[i](s)) << "entry " << i << ", start " << start << ", length " << len;
+        ASSERT_EQ(len, f(s)) << f.name << ", start " << start << ", length " << len;
       }
     }
     for (u32 len : {0u, 1u, 5u, 17u, 100u}) {
       std::vector<T> heap(len + 1, T(7));
       heap[len] = 0;
-      EXPECT_EQ(len, table[i](heap.data())) << "entry " << i << ", heap string of " << len;
+      EXPECT_EQ(len, f(heap.data())) << f.name << ", heap string of " << len;
     }
   }
 }
@@ -272,9 +313,9 @@ TEST(SubstringSearch, MatchesMemmemWithinTheBound) {
     for (u32 k = 0; k < size; ++k) hay[k] = alphabet[rng() % 4];
     for (u32 n = 0; n <= size; ++n) {
       const char *h = hay + (size - n);
-      for (size_t i = 0; i < k_StrnStr_NF; ++i)
-        ASSERT_EQ(bounded_memmem(h, needle.c_str(), n), StrnStr_f[i](h, needle.c_str(), n))
-            << "needle '" << needle << "' n " << n;
+      for (const auto &f : implementations(StrnStr_f))
+        ASSERT_EQ(bounded_memmem(h, needle.c_str(), n), f(h, needle.c_str(), n))
+            << f.name << ", needle '" << needle << "' n " << n;
     }
   }
 }
@@ -298,14 +339,15 @@ TEST(SubstringSearch, EdgeCases) {
     GuardedPages g(4096);
     char *hay = reinterpret_cast<char *>(g.ending_at_guard(c.hay_len));
     memcpy(hay, c.hay, c.hay_len);
-    for (size_t i = 0; i < k_StrnStr_NF; ++i) {
-      const char *got = StrnStr_f[i](hay, c.needle, c.n);
-      EXPECT_EQ(c.want < 0 ? nullptr : hay + c.want, got) << c.needle << " n " << c.n;
+    for (const auto &f : implementations(StrnStr_f)) {
+      const char *got = f(hay, c.needle, c.n);
+      EXPECT_EQ(c.want < 0 ? nullptr : hay + c.want, got)
+          << f.name << ", " << c.needle << " n " << c.n;
     }
   }
-  for (auto *f : StrnStr_f) {
-    EXPECT_EQ(nullptr, f(nullptr, "a", 4));
-    EXPECT_EQ(nullptr, f("abcd", nullptr, 4));
+  for (const auto &f : implementations(StrnStr_f)) {
+    EXPECT_EQ(nullptr, f(nullptr, "a", 4)) << f.name;
+    EXPECT_EQ(nullptr, f("abcd", nullptr, 4)) << f.name;
   }
   // The header's macro reaches the slot.
   const char hay[] = "bounded";

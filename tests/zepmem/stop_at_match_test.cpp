@@ -12,10 +12,12 @@
 #include <string>
 
 #include "support/guarded.h"
+#include "support/versions.h"
 #include "zepmem.h"
 
 namespace {
 using zep::test::GuardedPages;
+using zep::test::implementations;
 
 constexpr u32 k_far_counts[] = {1u, 4096u, 1u << 20, 0x80000000u, 0xFFFFFFFFu};
 constexpr u32 k_span_bytes = 520;  // every start modulo the scan's step and more
@@ -46,9 +48,10 @@ void expect_stops(const std::string &name, T background, T hit, Call call) {
 
 template <typename Fn, size_t N, typename Each>
 void each_entry(const char *family, Fn *const (&table)[N], Each each) {
-  for (size_t i = 0; i < N; ++i) {
-    SCOPED_TRACE(std::string(family) + " entry " + std::to_string(i));
-    each(table[i], std::string(family) + "[" + std::to_string(i) + "]");
+  for (const auto &f : implementations(table)) {
+    const std::string name = std::string(family) + " " + f.name;
+    SCOPED_TRACE(name);
+    each(f.fn, name);
     if (testing::Test::HasFatalFailure()) return;
   }
 }
@@ -118,10 +121,10 @@ void field_range_family(const char *family, Fn *const (&table)[N]) {
 template <typename T, typename Fn, size_t N, typename Slot, size_t M>
 void field_whole_family(const char *family, Fn *const (&table)[N], Slot *&slot,
                         Slot *const (&values)[M], Slot *selector) {
-  for (size_t k = 0; k < M; ++k) {
-    slot = values[k];
-    each_entry(family, table, [k](Fn *f, const std::string &name) {
-      expect_stops<T>(name + " over value entry " + std::to_string(k), T(0), T(5),
+  for (const auto &v : implementations(values)) {
+    slot = v.fn;
+    each_entry(family, table, [&v](Fn *f, const std::string &name) {
+      expect_stops<T>(name + " over value " + v.name, T(0), T(5),
                       [f](T *p, u32 n) { return f(p, T(5u << 1), 1, 3, n); });
     });
   }
@@ -152,8 +155,9 @@ TEST(StopsAtMatch, BitFieldSearches) {
 // through which the substring search finds its candidates.
 TEST(StopsAtMatch, SubstringSearchOverEveryByteSearch) {
   GuardedPages g(8192);
-  for (size_t k = 0; k < k_memsearch8_NF; ++k) {
-    memsearch8 = memsearch8_f[k];
+  const auto strnstr_entries = implementations(StrnStr_f);
+  for (const auto &v : implementations(memsearch8_f)) {
+    memsearch8 = v.fn;
     for (const char *needle : {"x", "xy", "xyz"}) {
       const u32 nl = static_cast<u32>(strlen(needle));
       for (u32 len = nl; len <= k_span_bytes; ++len) {
@@ -162,9 +166,9 @@ TEST(StopsAtMatch, SubstringSearchOverEveryByteSearch) {
         for (u32 i = 0; i < len; ++i) h[i] = i % 3 < nl - 1 ? needle[i % 3] : 'a';
         memcpy(h + len - nl, needle, nl);
         for (u32 n : {len, len + 1, 0xFFFFFFFFu})
-          for (size_t i = 0; i < k_StrnStr_NF; ++i)
-            ASSERT_EQ(h + len - nl, StrnStr_f[i](h, needle, n))
-                << "memsearch8 entry " << k << ", needle " << needle << ", " << len
+          for (const auto &f : strnstr_entries)
+            ASSERT_EQ(h + len - nl, f(h, needle, n))
+                << f.name << " over memsearch8 " << v.name << ", needle " << needle << ", " << len
                 << " bytes before the guard, bound " << n;
       }
     }

@@ -7,6 +7,7 @@
 #include <string.h>
 
 #include "support/guarded.h"
+#include "support/versions.h"
 #include "zepmem.h"
 
 namespace {
@@ -22,6 +23,7 @@ u32 plain_length(const Byte *s) {
 
 TEST(WideLength, CountsTheElementsBeforeTheFirstZero) {
   GuardedPages g(4096 * 4 + 64);
+  const auto entries = zep::test::implementations(memlen32_f);
   for (size_t mis : {0, 1, 2, 3}) {  // 1 to 3: outside the contract, kept
     for (u32 len = 0; len <= 4095; len += len < 80 ? 1 : 97) {
       // The terminator is the last element before the trailing guard.
@@ -31,9 +33,9 @@ TEST(WideLength, CountsTheElementsBeforeTheFirstZero) {
         memcpy(s + size_t{k} * 4, &e, 4);
       }
       memset(s + size_t{len} * 4, 0, 4);
-      for (size_t i = 0; i < k_memlen32_NF; ++i)
-        ASSERT_EQ(plain_length(s), memlen32_f[i](reinterpret_cast<const u32 *>(s)))
-            << "entry " << i << ", length " << len << ", " << mis << " bytes off";
+      for (const auto &f : entries)
+        ASSERT_EQ(plain_length(s), f(reinterpret_cast<const u32 *>(s)))
+            << f.name << ", length " << len << ", " << mis << " bytes off";
     }
   }
 }

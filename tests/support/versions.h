@@ -1,0 +1,87 @@
+// SPDX-License-Identifier: MIT
+// versions.h: what a table sweep calls. An entry that runs in a version per
+// processor is called in every version this processor can run, each
+// directly, so that the baseline code is tested natively on a wide machine
+// as well as the version its resolver chose; every other entry is called
+// as it is. The versions come from the records the library leaves in the
+// section zep_versions.
+#pragma once
+
+#include <stddef.h>
+
+#include <string>
+#include <vector>
+
+#include "zepmem/multiversion.hpp"
+
+namespace zep::test {
+
+// Every record has this layout whatever the entry's type: a name and
+// 1 + k_levels function pointers.
+using any_entry = void();
+using any_versions = zep::detail::entry_versions<any_entry>;
+// GCC aligns an object of 32 bytes or more at 32: the records lie end to end,
+// as the walk below reads them, only while their size is a multiple of that.
+static_assert(sizeof(any_versions) % 32 == 0, "records would be padded apart in the section");
+
+}  // namespace zep::test
+
+// The linker's bounds of the section, over every record the program links.
+extern "C" {
+[[gnu::visibility("hidden")]] extern const zep::test::any_versions __start_zep_versions[];
+[[gnu::visibility("hidden")]] extern const zep::test::any_versions __stop_zep_versions[];
+}
+
+namespace zep::test {
+
+inline const any_versions *records_begin() { return __start_zep_versions; }
+inline const any_versions *records_end() { return __stop_zep_versions; }
+
+// Names as the benchmarks report the version a process runs.
+inline const char *level_name(unsigned level) {
+  static const char *const names[zep::detail::k_levels] = {"x86-64 baseline", "x86-64-v3"};
+  return level < zep::detail::k_levels ? names[level] : "unknown level";
+}
+
+// The record of the entry a table holds at `entry`, or null.
+template <typename Fn>
+const any_versions *record_of(Fn *entry) {
+  for (const any_versions *r = records_begin(); r != records_end(); ++r)
+    if (reinterpret_cast<Fn *>(r->entry) == entry) return r;
+  return nullptr;
+}
+
+// One implementation to test, and the name a failure reports it by.
+template <typename Fn>
+struct Implementation {
+  Fn *fn;
+  std::string name;
+
+  template <typename... A>
+  auto operator()(A... a) const {
+    return fn(a...);
+  }
+};
+
+// Every implementation behind a table, in table order: "entry 1" for an entry
+// without versions, "entry 0 (membyte_gen, x86-64 baseline)" and so on for
+// each version of one with them, lowest level first.
+template <typename Fn, size_t N>
+std::vector<Implementation<Fn>> implementations(Fn *const (&table)[N]) {
+  const unsigned level = zep::detail::processor_level_now();
+  std::vector<Implementation<Fn>> out;
+  for (size_t i = 0; i < N; ++i) {
+    const std::string entry = "entry " + std::to_string(i);
+    const any_versions *r = record_of(table[i]);
+    if (r == nullptr) {
+      out.push_back({table[i], entry});
+      continue;
+    }
+    for (unsigned l = 0; l <= level; ++l)
+      out.push_back({reinterpret_cast<Fn *>(r->version[l]),
+                     entry + " (" + r->name + ", " + level_name(l) + ")"});
+  }
+  return out;
+}
+
+}  // namespace zep::test
