@@ -134,7 +134,9 @@ ZEP_RESOLVER_INLINE bool processor_is_x86_64_v3() {
 
 // The versions of one entry, by level, and the version its resolver chose
 // (the entry's address as a table holds it). Every entry with versions leaves
-// one in the section zep_versions, which the tests walk.
+// one in the section zep_versions, which the tests walk; its alignment is
+// fixed at a pointer's, so that the records lie end to end whatever their
+// size (GCC would align a 32-byte object at 32).
 template <typename Fn>
 struct entry_versions {
   const char *name;
@@ -165,13 +167,14 @@ struct versions<Baseline, V3> {
 // assembler names, since the ifunc attribute and .hidden name them that way:
 // both are local to the file, but clang 14 makes every ifunc global, which
 // .hidden keeps out of the symbols a program or library exports.
-#define ZEP_PER_PROCESSOR(type, name, ...)                                                      \
-  template <bool V3>                                                                            \
-  constexpr type *name##_versions = __VA_ARGS__;                                                \
-  using name##_all = ::zep::detail::versions<name##_versions<false>, name##_versions<true>>;   \
-  [[gnu::used]] static type *zep_resolve_##name() asm("zep_resolve_" #name);                    \
-  ZEP_RESOLVER_SAFE static type *zep_resolve_##name() { return name##_all::pick(); }            \
-  static type name asm("zep_" #name) __attribute__((ifunc("zep_resolve_" #name)));              \
-  asm(".hidden zep_" #name);                                                                    \
-  [[gnu::used, gnu::section("zep_versions")]] const ::zep::detail::entry_versions<type>         \
+#define ZEP_PER_PROCESSOR(type, name, ...)                                                   \
+  template <bool V3>                                                                         \
+  constexpr type *name##_versions = __VA_ARGS__;                                             \
+  using name##_all = ::zep::detail::versions<name##_versions<false>, name##_versions<true>>; \
+  [[gnu::used]] static type *zep_resolve_##name() asm("zep_resolve_" #name);                 \
+  ZEP_RESOLVER_SAFE static type *zep_resolve_##name() { return name##_all::pick(); }         \
+  static type name asm("zep_" #name) __attribute__((ifunc("zep_resolve_" #name)));           \
+  asm(".hidden zep_" #name);                                                                 \
+  [[gnu::used, gnu::section("zep_versions"),                                                 \
+    gnu::aligned(8)]] const ::zep::detail::entry_versions<type>                              \
       name##_record = {#name, name, {name##_all::by_level[0], name##_all::by_level[1]}}

@@ -16,6 +16,7 @@
 
 #include "support/guarded.h"
 #include "support/search_sweep.h"
+#include "support/versions.h"
 #include "zepmem.h"
 
 namespace {
@@ -259,9 +260,9 @@ TEST(BlockSearch, EveryEntryMatchesAPlainLoopAroundTheBlockSize) {
   for_each_search([](const auto &s) {
     using T = element_of<decltype(s)>;
     const SweepShape shape = block_sweep<T>();
-    for (size_t i = 0; i < std::size(s.table); ++i) {
-      SCOPED_TRACE(testing::Message() << "entry " << i << " of " << s.what);
-      zep::test::sweep_search<T>([&](const T *p, u32 n) { return s.call(s.table[i], p, n); },
+    for (const auto &f : zep::test::implementations(s.table)) {
+      SCOPED_TRACE(testing::Message() << f.name << " of " << s.what);
+      zep::test::sweep_search<T>([&](const T *p, u32 n) { return s.call(f.fn, p, n); },
                                  [&](const T *p, u32 n) { return first_passing(p, n, s.pass); },
                                  [&](u32 k) { return s.outside[k % s.outside.size()]; }, s.hit,
                                  shape);
@@ -288,9 +289,9 @@ TEST(BlockSearch, FindsTheLowerMatchAtEveryPositionOfABlock) {
         const T before = p[at], next = p[at + 1];
         p[at] = p[at + 1] = s.hit;
         const T *want = first_passing(p, n, s.pass);
-        for (size_t i = 0; i < std::size(s.table); ++i)
-          ASSERT_EQ(want, s.call(s.table[i], p, n))
-              << "entry " << i << " of " << s.what << ", hit at " << at << ", head " << head;
+        for (const auto &f : zep::test::implementations(s.table))
+          ASSERT_EQ(want, s.call(f.fn, p, n))
+              << f.name << " of " << s.what << ", hit at " << at << ", head " << head;
         p[at] = before;
         p[at + 1] = next;
       }
@@ -317,9 +318,11 @@ TEST(BlockSearch, StopsInTheBlockOfTheMatchBeforeAnInaccessiblePage) {
       for (u32 back : {std::min(len, b), std::min(len, b / 2 + 1), 1u}) {
         const u32 at = len - back;
         p[at] = s.hit;
-        for (u32 n : {len + 1, u32{1} << 31, ~u32{0}})
-          ASSERT_EQ(p + at, s.call(s.table[0], p, n))
-              << s.what << ", " << len << " readable elements, hit at " << at << ", count " << n;
+        for (const auto &f : zep::test::implementations(s.table))
+          for (u32 n : {len + 1, u32{1} << 31, ~u32{0}})
+            ASSERT_EQ(p + at, s.call(f.fn, p, n))
+                << f.name << " of " << s.what << ", " << len << " readable elements, hit at " << at
+                << ", count " << n;
         p[at] = s.outside[at % s.outside.size()];
       }
     }
@@ -340,9 +343,9 @@ TEST(BlockSearch, WideArraysBreakingTheAlignmentRuleAreStillSearched) {
         for (u32 at : {n, 0u, per_block<T>() - 1, per_block<T>() + 2, n - 1}) {
           if (at < n) set_element(p, at, s.hit);
           const T *want = first_passing(p, n, s.pass);
-          for (size_t i = 0; i < std::size(s.table); ++i)
-            ASSERT_EQ(want, s.call(s.table[i], p, n))
-                << "entry " << i << " of " << s.what << ", " << mis << " bytes off, hit at " << at;
+          for (const auto &f : zep::test::implementations(s.table))
+            ASSERT_EQ(want, s.call(f.fn, p, n))
+                << f.name << " of " << s.what << ", " << mis << " bytes off, hit at " << at;
           if (at < n) set_element(p, at, s.outside[at % s.outside.size()]);
         }
       }
