@@ -16,8 +16,11 @@
 namespace zep::bench {
 
 // Sizes in bytes of every benchmark.
-inline constexpr long k_sizes[] = {16, 64, 256, 1024, 32768, 1L << 20};
+inline constexpr long k_sizes[] = {16, 64, 256, 1024, 4096, 32768, 1L << 20};
 inline constexpr size_t k_max_bytes = size_t{1} << 20;
+// The fills also run over this many bytes, far beyond the last-level cache,
+// where a store's cost is the memory's.
+inline constexpr long k_large_fill_bytes = 64L << 20;
 
 // One 64-byte aligned block of k_max_bytes + 64 bytes, shared by all
 // benchmarks (each sets up what it reads before timing).
@@ -28,6 +31,10 @@ T *buffer_as() {
 }
 // Room for k_max_bytes offsets (memsearch8a).
 u32 *positions();
+// buffer() up to k_max_bytes; beyond, one 64-byte aligned block of
+// k_large_fill_bytes, allocated and touched on the first such call, so that
+// no timed loop takes its page faults.
+Byte *buffer_for(size_t bytes);
 
 // Every byte of the background lies in 1 .. 61: never 0 (a length runs to
 // the end) and never a byte of the hit value, so no element matches.
@@ -46,19 +53,28 @@ constexpr T hit_value() {
   return replicate<T>(k_hit_byte);
 }
 
-// Registers run(state, bytes) over every size as "name/<bytes>". run sets up
-// its data, runs the timed loop and returns the bytes it examines per
-// iteration, which become the reported bytes per second. A label is shown
-// beside each figure.
+// Registers run(state, bytes) as "name/<bytes>" over the sizes the caller
+// then gives with Arg. run sets up its data, runs the timed loop and returns
+// the bytes it examines per iteration, which become the reported bytes per
+// second. A label is shown beside each figure.
 template <typename Run>
-void add(const std::string &name, Run run, const std::string &label = {}) {
-  auto *b = benchmark::RegisterBenchmark(name.c_str(), [run, label](benchmark::State &st) {
+benchmark::internal::Benchmark *add_sized(const std::string &name, Run run,
+                                          const std::string &label = {}) {
+  return benchmark::RegisterBenchmark(name.c_str(), [run, label](benchmark::State &st) {
     const size_t bytes = static_cast<size_t>(st.range(0));
     const size_t per_iteration = run(st, bytes);
     st.SetBytesProcessed(static_cast<int64_t>(per_iteration) * st.iterations());
     if (!label.empty()) st.SetLabel(label);
   });
+}
+
+// add_sized over every size of k_sizes; the caller may add more.
+template <typename Run>
+benchmark::internal::Benchmark *add(const std::string &name, Run run,
+                                    const std::string &label = {}) {
+  auto *b = add_sized(name, run, label);
   for (long s : k_sizes) b->Arg(s);
+  return b;
 }
 
 // "chose <entry>": the entry a timing selector stored in its slot on the

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // fill_bench.cpp: the fill families beside memset, which stores the same
-// bytes (the value 0x01 in every byte).
+// bytes (the value 0x01 in every byte), over every size and over
+// k_large_fill_bytes.
 #include "bench.h"
 
 namespace {
@@ -18,7 +19,7 @@ void fill_family(const std::string &family, Fn *const (&table)[N], const char *c
   constexpr T v = replicate<T>(0x01);
   auto run = [](Fn *f) {
     return [f](benchmark::State &st, size_t bytes) {
-      T *p = buffer_as<T>();
+      T *p = reinterpret_cast<T *>(buffer_for(bytes));
       const u32 n = static_cast<u32>(bytes / sizeof(T));
       for (auto _ : st) {
         f(p, v, n);
@@ -27,20 +28,22 @@ void fill_family(const std::string &family, Fn *const (&table)[N], const char *c
       return bytes;
     };
   };
-  for (size_t i = 0; i < N; ++i) add(family + "/" + names[i] + "/fill", run(table[i]));
+  for (size_t i = 0; i < N; ++i)
+    add(family + "/" + names[i] + "/fill", run(table[i]))->Arg(k_large_fill_bytes);
   add(family + "/memset/fill", [](benchmark::State &st, size_t bytes) {
-    Byte *p = buffer();
+    Byte *p = buffer_for(bytes);
     for (auto _ : st) {
       memset(p, 0x01, bytes);
       benchmark::ClobberMemory();
     }
     return bytes;
-  });
+  })->Arg(k_large_fill_bytes);
   (*slot)(buffer_as<T>(), 0, 1);  // the first call selects
   add(
       family + "/slot/fill",
       [slot, run](benchmark::State &st, size_t bytes) { return run(*slot)(st, bytes); },
-      choice_label(*slot, table, names));
+      choice_label(*slot, table, names))
+      ->Arg(k_large_fill_bytes);
 }
 
 const int registered = [] {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// support.cpp: the shared buffers of the benchmarks, and the context line
+// support.cpp: the shared buffers of the benchmarks, and the context lines
 // that says which implementation of each C-library peer this process runs.
 #include <dlfcn.h>
 #include <stdio.h>
@@ -17,6 +17,17 @@ Byte *buffer() {
 u32 *positions() {
   static u32 *p = static_cast<u32 *>(aligned_alloc(64, k_max_bytes * sizeof(u32)));
   return p;
+}
+
+Byte *buffer_for(size_t bytes) {
+  if (bytes <= k_max_bytes) return buffer();
+  static Byte *large = [] {
+    auto *b = static_cast<Byte *>(aligned_alloc(64, k_large_fill_bytes));
+    if (b == nullptr) abort();
+    memset(b, 0, k_large_fill_bytes);
+    return b;
+  }();
+  return large;
 }
 
 void fill_background(Byte *p, size_t bytes) {
