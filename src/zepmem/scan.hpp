@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 // scan.hpp: the vector shapes of shapes.hpp in their two versions: as they
-// are, in zep::detail (the baseline instantiations, which the baseline
-// versions and the `_sse` entries use), and compiled for x86-64-v3 in
-// zep::detail::x86_64_v3 (the instantiations of the x86-64-v3 versions).
-// shapes.hpp is one source included once per target.
+// are, in zep::detail::baseline, whose names zep::detail uses (the
+// instantiations of the baseline versions and the `_sse` entries), and
+// compiled for x86-64-v3 in zep::detail::x86_64_v3 (the instantiations of
+// the x86-64-v3 versions). shapes.hpp is one source included once per target.
 #pragma once
 
 #include <immintrin.h>
@@ -30,18 +30,18 @@ inline constexpr u32 k_wide_step_blocks = 8;
 
 }  // namespace zep::detail
 
-#define ZEP_SHAPES_INLINE inline
 #define ZEP_SHAPES_NAME baseline
 #include "shapes.hpp"
-#undef ZEP_SHAPES_INLINE
 #undef ZEP_SHAPES_NAME
+
+namespace zep::detail {
+using namespace baseline;
+}  // namespace zep::detail
 
 ZEP_BEGIN_X86_64_V3
 #define ZEP_SHAPES_V3 1
-#define ZEP_SHAPES_INLINE
 #define ZEP_SHAPES_NAME x86_64_v3
 #include "shapes.hpp"
 #undef ZEP_SHAPES_V3
-#undef ZEP_SHAPES_INLINE
 #undef ZEP_SHAPES_NAME
 ZEP_END_X86_64_V3
