@@ -529,16 +529,71 @@ template <typename T, typename Lanes16, typename Hit>
   return hit(p, u64{m});
 }
 
+// The scores of the N blocks of W bytes from b, at any address, folded.
+template <u32 N, u32 W, typename Lanes>
+inline vec_t<W> fold_unaligned(const Byte *b, const Lanes &lanes) {
+  if constexpr (N == 1)
+    return lanes.score(simd<W>::loadu(b));
+  else
+    return lanes.combine(fold_unaligned<N / 2, W>(b, lanes),
+                         fold_unaligned<N - N / 2, W>(b + N / 2 * W, lanes));
+}
+
+// Byte mask of the Bytes (at most 64) from b, at any address.
+template <u32 Bytes, u32 W, typename Lanes>
+inline u64 mask_unaligned(const Byte *b, const Lanes &lanes) {
+  using S = simd<W>;
+  u64 m = 0;
+  for (u32 j = 0; j < Bytes / W; ++j)
+    m |= u64{S::mask(lanes.hits(lanes.score(S::loadu(b + W * j))))} << (W * j);
+  return m;
+}
+
+// The `bytes` bytes from data (L <= bytes <= 2L, L a multiple of W), which
+// lie in one page, so that no read of them can fault once one can be made:
+// L bytes from the start and L ending at the end, overlapping unless bytes is
+// 2L, their scores folded and tested once. Only a match looks further, at the
+// parts of up to 64 bytes in address order.
+template <u32 L, u32 W, typename T, typename Lanes, typename Hit>
+[[gnu::always_inline]] inline const T *scan_span(const T *data, u32 bytes, const Lanes &lanes,
+                                                 Hit &hit) {
+  using S = simd<W>;
+  constexpr u32 part = L < 64 ? L : 64;
+  const Byte *const b = reinterpret_cast<const Byte *>(data);
+  const Byte *const second = b + bytes - L;
+  const auto all =
+      lanes.combine(fold_unaligned<L / W, W>(b, lanes), fold_unaligned<L / W, W>(second, lanes));
+  if (S::mask(lanes.hits(all)) == 0) return nullptr;
+  for (u32 k = 0; k < L; k += part) {
+    if (const u64 m = mask_unaligned<part, W>(b + k, lanes); m != 0) {
+      if (const T *r = hit(reinterpret_cast<const T *>(b + k), m)) return r;
+    }
+  }
+  for (u32 k = 0; k < L; k += part) {
+    const Byte *const q = second + k;
+    u64 m = mask_unaligned<part, W>(q, lanes);
+    if constexpr (collects_of<Hit>) {  // the bytes before b + L are counted
+      if (q < b + L) m = b + L - q >= 64 ? 0 : m & (~u64{0} << (b + L - q));
+    }
+    if (m != 0) {
+      if (const T *r = hit(reinterpret_cast<const T *>(q), m)) return r;
+    }
+  }
+  return nullptr;
+}
+
 // Scans data[0 .. n-1] in blocks of W bytes, arguments as scan_sse's (with
-// make_lanes() giving a predicate on W bytes). The first W bytes are one
+// make_lanes() giving a predicate on W bytes). Up to 8W bytes that lie in
+// one page are short input, read as overlapping loads and tested at once.
+// Longer arrays, or those crossing a page: the first W bytes are one
 // unaligned load, unless the start lies in the last W - 1 bytes of its page,
 // where such a load could reach a page beyond a match: those bytes, up to the
 // page's end, go as short input. Aligned blocks follow, and what is left
 // after them is one unaligned load ending at the array's end, which reads
 // again bytes already searched: the bytes not yet searched lie in one
 // aligned block, so in the page of a match among them. Fewer than W bytes
-// are short input when they lie in one page, else the scalar routine's,
-// which also takes wide arrays that break the element alignment rule.
+// across a page are the scalar routine's, which also takes wide arrays that
+// break the element alignment rule.
 template <typename T, u32 W, u32 StepBlocks, typename MakeLanes, typename Scalar,
           typename Hit = first_lane<T>>
 [[gnu::always_inline]] inline const T *scan_wide(const T *data, u32 n, MakeLanes make_lanes,
@@ -551,11 +606,14 @@ template <typename T, u32 W, u32 StepBlocks, typename MakeLanes, typename Scalar
   const Byte *b = reinterpret_cast<const Byte *>(data);
   const u32 in_page = static_cast<u32>(reinterpret_cast<uintptr_t>(b) & (k_page_bytes - 1));
   const u64 bytes = u64{n} * sizeof(T);
-  if (bytes < W) {
-    if (in_page + bytes <= k_page_bytes)
-      return scan_short(data, static_cast<u32>(bytes), lanes.half(), hit);
-    return scalar(data, n);
+  if (bytes <= 8 * W && in_page + bytes <= k_page_bytes) {
+    const u32 k = static_cast<u32>(bytes);
+    if (k < W) return scan_short(data, k, lanes.half(), hit);
+    if (k <= 2 * W) return scan_span<W, W>(data, k, lanes, hit);
+    if (k <= 4 * W) return scan_span<2 * W, W>(data, k, lanes, hit);
+    return scan_span<4 * W, W>(data, k, lanes, hit);
   }
+  if (bytes < W) return scalar(data, n);
   const Byte *a;  // the first aligned block
   if (__builtin_expect(in_page <= k_page_bytes - W, 1)) {
     a = reinterpret_cast<const Byte *>((reinterpret_cast<uintptr_t>(b) + W) & ~uintptr_t{W - 1});
