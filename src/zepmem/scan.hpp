@@ -24,9 +24,9 @@ namespace zep::detail {
 inline constexpr u32 k_scan_step_blocks = 16;
 inline constexpr u32 k_scan_half_step_blocks = k_scan_step_blocks / 2;
 
-// Blocks of 32 bytes one step of the wide scan tests at once: 256 bytes, as
-// the SSE2 scan's.
-inline constexpr u32 k_wide_step_blocks = 8;
+// Blocks of 32 bytes one step of the wide scan tests at once: 512 bytes ran
+// faster than 256 at 32 KiB (measured).
+inline constexpr u32 k_wide_step_blocks = 16;
 
 }  // namespace zep::detail
 

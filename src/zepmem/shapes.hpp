@@ -665,33 +665,50 @@ template <typename T, u32 W, u32 StepBlocks, typename MakeLanes, typename Scalar
   }
 }
 
+// Stores of x at the N blocks of W bytes from b, at any address.
+template <u32 N, u32 W>
+[[gnu::always_inline]] inline void store_unaligned(Byte *b, vec_t<W> x) {
+  for (u32 j = 0; j < N; ++j) simd<W>::storeu(b + W * j, x);
+}
+
 // Fills the n elements at d (n >= 1, d aligned to T) with v in stores of W
-// bytes: one unaligned store at d, aligned ones, four a turn, from the first
-// multiple of W after d, and one unaligned store ending at the end; fewer
-// than W bytes as short input. Every byte written is one of the n elements',
-// and every aligned store's offset from d is a multiple of the element size,
-// so the pattern lands in phase.
+// bytes. Up to 8W bytes are two runs of one, two or four stores, one from d
+// and one ending at the end, overlapping unless they meet; fewer than W
+// bytes are short input. Longer fills store 4W bytes from d, then aligned
+// blocks four a turn from the last multiple of W up to d + 4W, and 4W bytes
+// ending at the end unless the blocks reach it. Every byte written is one of the n elements', and
+// every store's offset from d is a multiple of the element size, so the pattern lands in phase.
 template <u32 W, typename T>
 [[gnu::always_inline]] inline void fill_vectors(T *d, T v, u32 n) {
   using S = simd_of<W>;
-  Byte *b = reinterpret_cast<Byte *>(d);
+  Byte *const b = reinterpret_cast<Byte *>(d);
   const u64 bytes = u64{n} * sizeof(T);
   const auto x = S::set1(v);
-  if (bytes < W) {
-    fill_short(b, static_cast<u32>(bytes), S::low(x));
+  if (bytes < W) return fill_short(b, static_cast<u32>(bytes), S::low(x));
+  Byte *const end = b + bytes;
+  if (bytes <= 2 * W) {
+    store_unaligned<1, W>(b, x);
+    store_unaligned<1, W>(end - W, x);
     return;
   }
-  Byte *const end = b + bytes;
-  S::storeu(b, x);
-  Byte *a = reinterpret_cast<Byte *>((reinterpret_cast<uintptr_t>(b) + W) & ~uintptr_t{W - 1});
-  for (; static_cast<u64>(end - a) >= 4 * W; a += 4 * W) {
-    S::store(a, x);
-    S::store(a + W, x);
-    S::store(a + 2 * W, x);
-    S::store(a + 3 * W, x);
+  if (bytes <= 4 * W) {
+    store_unaligned<2, W>(b, x);
+    store_unaligned<2, W>(end - 2 * W, x);
+    return;
   }
-  for (; static_cast<u64>(end - a) >= W; a += W) S::store(a, x);
-  if (a != end) S::storeu(end - W, x);
+  store_unaligned<4, W>(b, x);
+  if (bytes > 8 * W) {
+    Byte *a =
+        reinterpret_cast<Byte *>((reinterpret_cast<uintptr_t>(b) + 4 * W) & ~uintptr_t{W - 1});
+    for (; end - a >= 4 * W; a += 4 * W) {
+      S::store(a, x);
+      S::store(a + W, x);
+      S::store(a + 2 * W, x);
+      S::store(a + 3 * W, x);
+    }
+    if (a == end) return;
+  }
+  store_unaligned<4, W>(end - 4 * W, x);
 }
 
 // ---- checksum ------------------------------------------------------------------
