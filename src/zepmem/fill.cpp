@@ -12,10 +12,11 @@
 namespace {
 using namespace zep::detail;
 
-// Fills of this many bytes and more go to the string store, which writes
-// past the caches as the C library's fill does; below it 32-byte stores are
-// faster (measured).
-constexpr u64 k_string_store_bytes = u64{4} << 20;
+// Fills of this many bytes and more go to the string store, which streams
+// past the caches as the C library's fill does: on an AMD EPYC (Zen 3) 32-byte
+// stores reached 0.7 of memset at 64 MiB and the string store 1.0, while
+// below 16 MiB the stores were as fast or faster (measured).
+constexpr u64 k_string_store_bytes = u64{16} << 20;
 
 // The x86-64-v3 versions of the portable fills: 32-byte stores, and the
 // string store for large counts.
