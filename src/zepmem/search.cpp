@@ -100,49 +100,51 @@ u32 positions_gen(u32 *pos, const Byte *data, Byte v, u32 n) {
   return found;
 }
 
-// What a scan of all positions hands its parts: the scalar ones go through
-// positions_gen (offsets rebased onto data), the blocks' masks bit by bit
-// from the lowest. Neither ever stops the scan.
-struct positions_of {
-  static constexpr bool collects = true;
-  u32 *pos;
-  const Byte *data;
-  Byte v;
-  u32 &found;
-  const Byte *scalar(const Byte *q, u32 k) const {
-    const u32 base = static_cast<u32>(q - data);
-    const u32 m = positions_gen(pos + found, q, v, k);
-    for (u32 j = 0; j < m; ++j) pos[found + j] += base;
-    found += m;
-    return nullptr;
-  }
-  const Byte *operator()(const Byte *block, u64 mask) const {
-    const u32 base = static_cast<u32>(block - data);
-    for (; mask != 0; mask &= mask - 1)
-      pos[found++] = base + static_cast<u32>(__builtin_ctzll(mask));
-    return nullptr;
-  }
-};
-
-// The same scan as the value search, but every part reports all its matches.
+// The same scan as the value search, but every part reports all its matches
+// and never stops it: the scalar parts through positions_gen (offsets
+// rebased onto data), the blocks bit by bit from the lowest.
 u32 memsearch8a_sse(u32 *pos, const Byte *data, Byte v, u32 n) {
   if (n == 0 || pos == nullptr || data == nullptr) return 0;
   u32 found = 0;
-  const positions_of each{pos, data, v, found};
   scan_sse<Byte, 32>(
       data, n, [v] { return equal_lanes<Byte>::of(v); },
-      [&each](const Byte *q, u32 k) { return each.scalar(q, k); }, each);
+      [&](const Byte *q, u32 k) -> const Byte * {
+        const u32 base = static_cast<u32>(q - data);
+        const u32 m = positions_gen(pos + found, q, v, k);
+        for (u32 j = 0; j < m; ++j) pos[found + j] += base;
+        found += m;
+        return nullptr;
+      },
+      [&](const Byte *block, u64 mask) -> const Byte * {
+        const u32 base = static_cast<u32>(block - data);
+        for (; mask != 0; mask &= mask - 1)
+          pos[found++] = base + static_cast<u32>(__builtin_ctzll(mask));
+        return nullptr;
+      });
   return found;
 }
 
+// The x86-64-v3 version: the wide scan, whose parts report the same way (its
+// overlapping loads' bytes seen twice are cleared from their masks). The
+// parts are written again rather than shared with the SSE2 entry, whose code
+// a shared form changed and slowed at 256 bytes (measured).
 ZEP_BEGIN_X86_64_V3
 u32 positions_wide(u32 *pos, const Byte *data, Byte v, u32 n) {
   if (n == 0 || pos == nullptr || data == nullptr) return 0;
   u32 found = 0;
-  const positions_of each{pos, data, v, found};
+  auto each = [&](const Byte *block, u64 mask) -> const Byte * {
+    for (const u32 base = static_cast<u32>(block - data); mask != 0; mask &= mask - 1)
+      pos[found++] = base + static_cast<u32>(__builtin_ctzll(mask));
+    return nullptr;
+  };
   x86_64_v3::scan_wide<Byte, 32, k_wide_step_blocks>(
       data, n, [v] { return x86_64_v3::equal_lanes<Byte, 32>::of(v); },
-      [&each](const Byte *q, u32 k) { return each.scalar(q, k); }, each);
+      [&](const Byte *q, u32 k) -> const Byte * {
+        // Only a short array across a page gets here, and it is the whole array.
+        found = positions_gen(pos, q, v, k);
+        return nullptr;
+      },
+      x86_64_v3::collecting<decltype(each)>{each});
   return found;
 }
 ZEP_END_X86_64_V3

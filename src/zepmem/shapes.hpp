@@ -27,7 +27,9 @@ namespace zep::detail::ZEP_SHAPES_NAME {
 // ---- vectors -----------------------------------------------------------------
 
 // The operations on vectors of W bytes (keyed by the width: GCC drops a
-// vector type's attributes when it is a template argument).
+// vector type's attributes when it is a template argument). Forced inline,
+// as the intrinsics they stand for are, so that the inliner weighs a shape
+// as it would the intrinsics written out.
 template <u32 W>
 struct simd;
 
@@ -35,18 +37,26 @@ template <>
 struct simd<16> {
   using V = __m128i;
   static constexpr u32 bytes = 16;
-  static V load(const void *p) { return _mm_load_si128(static_cast<const V *>(p)); }
-  static V loadu(const void *p) { return _mm_loadu_si128(static_cast<const V *>(p)); }
-  static void store(void *p, V x) { _mm_store_si128(static_cast<V *>(p), x); }
-  static void storeu(void *p, V x) { _mm_storeu_si128(static_cast<V *>(p), x); }
-  static u32 mask(V x) { return static_cast<u32>(_mm_movemask_epi8(x)); }
-  static V zero() { return _mm_setzero_si128(); }
-  static V low(V a) { return a; }
-  static V or_(V a, V b) { return _mm_or_si128(a, b); }
-  static V and_(V a, V b) { return _mm_and_si128(a, b); }
-  static V not_(V a) { return _mm_xor_si128(a, _mm_cmpeq_epi32(a, a)); }
+  [[gnu::always_inline]] static V load(const void *p) {
+    return _mm_load_si128(static_cast<const V *>(p));
+  }
+  [[gnu::always_inline]] static V loadu(const void *p) {
+    return _mm_loadu_si128(static_cast<const V *>(p));
+  }
+  [[gnu::always_inline]] static void store(void *p, V x) {
+    _mm_store_si128(static_cast<V *>(p), x);
+  }
+  [[gnu::always_inline]] static void storeu(void *p, V x) {
+    _mm_storeu_si128(static_cast<V *>(p), x);
+  }
+  [[gnu::always_inline]] static u32 mask(V x) { return static_cast<u32>(_mm_movemask_epi8(x)); }
+  [[gnu::always_inline]] static V zero() { return _mm_setzero_si128(); }
+  [[gnu::always_inline]] static V low(V a) { return a; }
+  [[gnu::always_inline]] static V or_(V a, V b) { return _mm_or_si128(a, b); }
+  [[gnu::always_inline]] static V and_(V a, V b) { return _mm_and_si128(a, b); }
+  [[gnu::always_inline]] static V not_(V a) { return _mm_xor_si128(a, _mm_cmpeq_epi32(a, a)); }
   template <typename T>
-  static V set1(T v) {
+  [[gnu::always_inline]] static V set1(T v) {
     if constexpr (sizeof(T) == 1)
       return _mm_set1_epi8(static_cast<char>(v));
     else if constexpr (sizeof(T) == 2)
@@ -59,7 +69,7 @@ struct simd<16> {
   // The 64-bit compares are SSE4.1 and SSE4.2, the 16- and 32-bit minimums
   // SSE4.1: only the x86-64-v3 inclusion instantiates them.
   template <typename T>
-  static V eq(V a, V b) {
+  [[gnu::always_inline]] static V eq(V a, V b) {
     if constexpr (sizeof(T) == 1)
       return _mm_cmpeq_epi8(a, b);
     else if constexpr (sizeof(T) == 2)
@@ -70,7 +80,7 @@ struct simd<16> {
       return _mm_cmpeq_epi64(a, b);
   }
   template <typename T>
-  static V sub(V a, V b) {
+  [[gnu::always_inline]] static V sub(V a, V b) {
     if constexpr (sizeof(T) == 1)
       return _mm_sub_epi8(a, b);
     else if constexpr (sizeof(T) == 2)
@@ -81,7 +91,7 @@ struct simd<16> {
       return _mm_sub_epi64(a, b);
   }
   template <typename T>
-  static V add(V a, V b) {
+  [[gnu::always_inline]] static V add(V a, V b) {
     if constexpr (sizeof(T) == 1)
       return _mm_add_epi8(a, b);
     else if constexpr (sizeof(T) == 2)
@@ -92,7 +102,7 @@ struct simd<16> {
       return _mm_add_epi64(a, b);
   }
   template <typename T>
-  static V min_u(V a, V b) {
+  [[gnu::always_inline]] static V min_u(V a, V b) {
     if constexpr (sizeof(T) == 1)
       return _mm_min_epu8(a, b);
     else if constexpr (sizeof(T) == 2)
@@ -100,10 +110,10 @@ struct simd<16> {
     else
       return _mm_min_epu32(a, b);
   }
-  static V gt64(V a, V b) { return _mm_cmpgt_epi64(a, b); }
-  static V add32(V a, V b) { return _mm_add_epi32(a, b); }
+  [[gnu::always_inline]] static V gt64(V a, V b) { return _mm_cmpgt_epi64(a, b); }
+  [[gnu::always_inline]] static V add32(V a, V b) { return _mm_add_epi32(a, b); }
   // The sum of the four 32-bit lanes.
-  static u32 sum32(V t) {
+  [[gnu::always_inline]] static u32 sum32(V t) {
     t = _mm_add_epi32(t, _mm_shuffle_epi32(t, 0x4E));
     t = _mm_add_epi32(t, _mm_shuffle_epi32(t, 0xB1));
     return static_cast<u32>(_mm_cvtsi128_si32(t));
@@ -115,18 +125,28 @@ template <>
 struct simd<32> {
   using V = __m256i;
   static constexpr u32 bytes = 32;
-  static V load(const void *p) { return _mm256_load_si256(static_cast<const V *>(p)); }
-  static V loadu(const void *p) { return _mm256_loadu_si256(static_cast<const V *>(p)); }
-  static void store(void *p, V x) { _mm256_store_si256(static_cast<V *>(p), x); }
-  static void storeu(void *p, V x) { _mm256_storeu_si256(static_cast<V *>(p), x); }
-  static u32 mask(V x) { return static_cast<u32>(_mm256_movemask_epi8(x)); }
-  static V zero() { return _mm256_setzero_si256(); }
-  static V or_(V a, V b) { return _mm256_or_si256(a, b); }
-  static V and_(V a, V b) { return _mm256_and_si256(a, b); }
-  static V not_(V a) { return _mm256_xor_si256(a, _mm256_cmpeq_epi32(a, a)); }
-  static __m128i low(V a) { return _mm256_castsi256_si128(a); }
+  [[gnu::always_inline]] static V load(const void *p) {
+    return _mm256_load_si256(static_cast<const V *>(p));
+  }
+  [[gnu::always_inline]] static V loadu(const void *p) {
+    return _mm256_loadu_si256(static_cast<const V *>(p));
+  }
+  [[gnu::always_inline]] static void store(void *p, V x) {
+    _mm256_store_si256(static_cast<V *>(p), x);
+  }
+  [[gnu::always_inline]] static void storeu(void *p, V x) {
+    _mm256_storeu_si256(static_cast<V *>(p), x);
+  }
+  [[gnu::always_inline]] static u32 mask(V x) { return static_cast<u32>(_mm256_movemask_epi8(x)); }
+  [[gnu::always_inline]] static V zero() { return _mm256_setzero_si256(); }
+  [[gnu::always_inline]] static V or_(V a, V b) { return _mm256_or_si256(a, b); }
+  [[gnu::always_inline]] static V and_(V a, V b) { return _mm256_and_si256(a, b); }
+  [[gnu::always_inline]] static V not_(V a) {
+    return _mm256_xor_si256(a, _mm256_cmpeq_epi32(a, a));
+  }
+  [[gnu::always_inline]] static __m128i low(V a) { return _mm256_castsi256_si128(a); }
   template <typename T>
-  static V set1(T v) {
+  [[gnu::always_inline]] static V set1(T v) {
     if constexpr (sizeof(T) == 1)
       return _mm256_set1_epi8(static_cast<char>(v));
     else if constexpr (sizeof(T) == 2)
@@ -137,7 +157,7 @@ struct simd<32> {
       return _mm256_set1_epi64x(static_cast<long long>(v));
   }
   template <typename T>
-  static V eq(V a, V b) {
+  [[gnu::always_inline]] static V eq(V a, V b) {
     if constexpr (sizeof(T) == 1)
       return _mm256_cmpeq_epi8(a, b);
     else if constexpr (sizeof(T) == 2)
@@ -148,7 +168,7 @@ struct simd<32> {
       return _mm256_cmpeq_epi64(a, b);
   }
   template <typename T>
-  static V sub(V a, V b) {
+  [[gnu::always_inline]] static V sub(V a, V b) {
     if constexpr (sizeof(T) == 1)
       return _mm256_sub_epi8(a, b);
     else if constexpr (sizeof(T) == 2)
@@ -159,7 +179,7 @@ struct simd<32> {
       return _mm256_sub_epi64(a, b);
   }
   template <typename T>
-  static V add(V a, V b) {
+  [[gnu::always_inline]] static V add(V a, V b) {
     if constexpr (sizeof(T) == 1)
       return _mm256_add_epi8(a, b);
     else if constexpr (sizeof(T) == 2)
@@ -170,7 +190,7 @@ struct simd<32> {
       return _mm256_add_epi64(a, b);
   }
   template <typename T>
-  static V min_u(V a, V b) {
+  [[gnu::always_inline]] static V min_u(V a, V b) {
     if constexpr (sizeof(T) == 1)
       return _mm256_min_epu8(a, b);
     else if constexpr (sizeof(T) == 2)
@@ -178,9 +198,9 @@ struct simd<32> {
     else
       return _mm256_min_epu32(a, b);
   }
-  static V gt64(V a, V b) { return _mm256_cmpgt_epi64(a, b); }
-  static V add32(V a, V b) { return _mm256_add_epi32(a, b); }
-  static u32 sum32(V t) {
+  [[gnu::always_inline]] static V gt64(V a, V b) { return _mm256_cmpgt_epi64(a, b); }
+  [[gnu::always_inline]] static V add32(V a, V b) { return _mm256_add_epi32(a, b); }
+  [[gnu::always_inline]] static u32 sum32(V t) {
     return simd<16>::sum32(_mm_add_epi32(low(t), _mm256_extracti128_si256(t, 1)));
   }
 };
@@ -298,10 +318,20 @@ struct first_lane {
 
 // A handler that collects every match and never stops the scan says so
 // (collects = true): the wide scan then clears the bits of bytes it has
-// seen already, which its overlapping loads read twice.
+// seen already, which its overlapping loads read twice. collecting{f} says
+// so of the handler f.
 template <typename Hit>
 inline constexpr bool collects_of = requires {
   requires Hit::collects;
+};
+template <typename F>
+struct collecting {
+  static constexpr bool collects = true;
+  F f;
+  template <typename T>
+  const T *operator()(const T *block, u64 mask) {
+    return f(block, mask);
+  }
 };
 
 // Byte mask of the block of W bytes at v (bit j: byte j from v).
@@ -380,25 +410,31 @@ inline const T *scan_step(const T *p, const Lanes &lanes, Hit &hit) {
   return nullptr;
 }
 
-// `blocks` blocks of W bytes from p, a multiple of W: single blocks lead up
-// to a multiple of 64 bytes and groups up to a multiple of a step; full
-// steps follow, then groups and single blocks for what is left. Every group
-// and step starts at a multiple of its own size, so it never straddles a
-// page: what it reads after a match lies in the match's page and cannot
-// fault, which lets a caller pass a count beyond the readable memory when a
-// match is certain, as with memchr. Moves p past the blocks without a match.
-template <u32 W, u32 StepBlocks, typename T, typename Lanes, typename Hit>
-[[gnu::always_inline]] inline const T *scan_blocks(const T *&p, u32 &blocks, const Lanes &lanes,
-                                                   Hit &hit) {
+// The aligned part of a scan: p is a multiple of W and holds n >= 1
+// elements. Single blocks lead up to a multiple of 64 bytes and groups up to
+// a multiple of a step; full steps follow, then groups and single blocks for
+// what is left, and the tail: the scalar routine's in the SSE2 scan
+// (VectorTail false), in the wide scan one unaligned load ending at the end,
+// which reads again bytes already searched (the array holds W bytes or more
+// before the end). Every group and step starts at a multiple of its own
+// size, so it never straddles a page: what it reads after a match lies in
+// the match's page and cannot fault, which lets a caller pass a count beyond
+// the readable memory when a match is certain, as with memchr; the bytes the
+// tail has not seen lie in one aligned block, so in the page of a match.
+template <typename T, u32 W, u32 StepBlocks, bool VectorTail, typename Lanes, typename Scalar,
+          typename Hit>
+[[gnu::always_inline]] inline const T *scan_aligned(const T *p, u32 n, const Lanes &lanes,
+                                                    Scalar &scalar, Hit &hit) {
   constexpr u32 per_block = W / sizeof(T), per_group = k_group_blocks<W>;
+  u32 blocks = n / per_block;
   // Blocks from p to the next multiple of `step` blocks' bytes.
   auto blocks_to_boundary = [&p](u32 step) {
     return static_cast<u32>(-reinterpret_cast<uintptr_t>(p) & (W * step - 1)) / W;
   };
   auto single_blocks = [&](u32 count) -> const T * {
     for (; count != 0; --count, --blocks, p += per_block) {
-      if (const u64 m = block_mask<W>(p, lanes); m != 0) {
-        if (const T *r = hit(p, m)) return r;
+      if (const unsigned m = block_mask<W>(p, lanes); m != 0) {
+        if (const T *r = hit(p, u64{m})) return r;
       }
     }
     return nullptr;
@@ -410,13 +446,14 @@ template <u32 W, u32 StepBlocks, typename T, typename Lanes, typename Hit>
     return nullptr;
   };
 
-  if (const u32 lead = blocks_to_boundary(per_group); lead != 0) {
+  u32 lead = blocks_to_boundary(per_group);
+  if (lead != 0) {
     if (const T *r = single_blocks(lead < blocks ? lead : blocks)) return r;
   }
   if (blocks >= per_group) {
     // Fewer blocks than a step are groups whatever the address.
     if (blocks >= StepBlocks) {
-      const u32 lead = blocks_to_boundary(StepBlocks) / per_group;
+      lead = blocks_to_boundary(StepBlocks) / per_group;
       if (const T *r = groups(lead)) return r;
       for (; blocks >= StepBlocks; blocks -= StepBlocks, p += StepBlocks * per_block) {
         if (const T *r = scan_step<StepBlocks, W>(p, lanes, hit)) return r;
@@ -424,22 +461,23 @@ template <u32 W, u32 StepBlocks, typename T, typename Lanes, typename Hit>
     }
     if (const T *r = groups(blocks / per_group)) return r;
   }
-  return single_blocks(blocks);
+  if (const T *r = single_blocks(blocks)) return r;
+
+  n %= per_block;
+  if constexpr (VectorTail) {
+    if (n == 0) return nullptr;
+    using S = simd<W>;
+    const Byte *const last = reinterpret_cast<const Byte *>(p + n) - W;
+    u64 m = S::mask(lanes.hits(lanes.score(S::loadu(last))));
+    if constexpr (collects_of<Hit>) m &= ~u64{0} << (W - n * sizeof(T));
+    if (m == 0) return nullptr;
+    return hit(reinterpret_cast<const T *>(last), m);
+  } else {
+    return n == 0 ? nullptr : scalar(p, n);
+  }
 }
 
 // ---- the SSE2 scan -------------------------------------------------------------
-
-// The aligned part of an SSE2 scan: data is a multiple of 16 and holds n >= 1
-// elements; the blocks, then the scalar tail.
-template <typename T, u32 StepBlocks, typename Lanes, typename Scalar, typename Hit>
-[[gnu::always_inline]] inline const T *scan_aligned(const T *p, u32 n, const Lanes &lanes,
-                                                    Scalar &scalar, Hit &hit) {
-  constexpr u32 per_block = 16 / sizeof(T);
-  u32 blocks = n / per_block;
-  if (const T *r = scan_blocks<16, StepBlocks>(p, blocks, lanes, hit)) return r;
-  n %= per_block;
-  return n == 0 ? nullptr : scalar(p, n);
-}
 
 // The scan from an address that is not a multiple of 16: the scalar head,
 // then the aligned part. Kept out of line, so that the registers held across
@@ -450,7 +488,7 @@ template <typename T, u32 StepBlocks, typename MakeLanes, typename Scalar, typen
   const u32 h = (16 - static_cast<u32>(reinterpret_cast<uintptr_t>(p) & 15)) / sizeof(T);
   if (const T *r = scalar(p, h)) return r;
   const auto lanes = make_lanes();
-  return scan_aligned<T, StepBlocks>(p + h, n - h, lanes, scalar, hit);
+  return scan_aligned<T, 16, StepBlocks, false>(p + h, n - h, lanes, scalar, hit);
 }
 
 // Scans data[0 .. n-1] in 16-byte blocks.
@@ -476,7 +514,7 @@ template <typename T, u32 ShortBelow, u32 StepBlocks = k_scan_step_blocks, typen
   if ((reinterpret_cast<uintptr_t>(data) & 15) != 0)
     return scan_with_head<T, StepBlocks>(data, n, make_lanes, scalar, hit);
   const auto lanes = make_lanes();
-  return scan_aligned<T, StepBlocks>(data, n, lanes, scalar, hit);
+  return scan_aligned<T, 16, StepBlocks, false>(data, n, lanes, scalar, hit);
 }
 
 // ---- the wide scan -------------------------------------------------------------
@@ -626,17 +664,10 @@ template <typename T, u32 W, u32 StepBlocks, typename MakeLanes, typename Scalar
     a = b + to_page;
     if (const T *r = scan_short(data, to_page, lanes.half(), hit)) return r;
   }
-  const Byte *const end = b + bytes;
-  const T *p = reinterpret_cast<const T *>(a);
-  u32 blocks = static_cast<u32>(static_cast<u64>(end - a) / W);
-  if (const T *r = scan_blocks<W, StepBlocks>(p, blocks, lanes, hit)) return r;
-  const Byte *const rest = reinterpret_cast<const Byte *>(p);
-  if (rest == end) return nullptr;
-  const Byte *const last = end - W;
-  u64 m = S::mask(lanes.hits(lanes.score(S::loadu(last))));
-  if constexpr (collects_of<Hit>) m &= ~u64{0} << (rest - last);
-  if (m == 0) return nullptr;
-  return hit(reinterpret_cast<const T *>(last), m);
+  const u32 rest = static_cast<u32>(static_cast<u64>(b + bytes - a) / sizeof(T));
+  if (rest == 0) return nullptr;
+  return scan_aligned<T, W, StepBlocks, true>(reinterpret_cast<const T *>(a), rest, lanes, scalar,
+                                              hit);
 }
 
 // ---- fill ----------------------------------------------------------------------
