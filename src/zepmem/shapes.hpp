@@ -531,7 +531,10 @@ template <typename T, typename Lanes16, typename Hit>
                                                   Hit &hit) {
   using S = simd<16>;
   const Byte *b = reinterpret_cast<const Byte *>(p);
-  auto mask = [&lanes16](__m128i x) { return S::mask(lanes16.hits(lanes16.score(x))); };
+  // Forced inline: GCC's flatten leaves a lambda's call out of line.
+  auto mask = [&lanes16](__m128i x) __attribute__((always_inline)) {
+    return S::mask(lanes16.hits(lanes16.score(x)));
+  };
   u32 m;
   if (bytes >= 16) {
     const u32 first = mask(S::loadu(b)), last = mask(S::loadu(b + bytes - 16));
