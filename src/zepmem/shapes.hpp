@@ -4,13 +4,13 @@
 // __m256i), with the lane predicates the searches plug into them.
 //
 // No include guard: scan.hpp includes this file twice. Once as it is, in
-// zep::detail::baseline (whose names zep::detail uses), for the instantiations the
-// baseline versions and the `_sse` entries use, which stay SSE2; and once
-// between ZEP_BEGIN_X86_64_V3 and ZEP_END_X86_64_V3, in zep::detail::
-// x86_64_v3 with ZEP_SHAPES_V3 defined, so that every function, template and
-// lambda of the second inclusion is compiled for x86-64-v3. That is one
-// source compiled per target, not a copy: a template cannot take its
-// instruction set from the function that instantiates it. The 32-byte
+// zep::detail::baseline (whose names zep::detail uses), for the
+// instantiations of the baseline versions and the `_sse` entries, which stay
+// SSE2; and once between ZEP_BEGIN_X86_64_V3 and ZEP_END_X86_64_V3, in
+// zep::detail::x86_64_v3 with ZEP_SHAPES_V3 defined, so that every function,
+// template and lambda of the second inclusion is compiled for x86-64-v3.
+// That is one source compiled per target, not a copy: a template cannot take
+// its instruction set from the function that instantiates it. The 32-byte
 // operations exist only in the second inclusion.
 //
 // A search scan is: aligned blocks of W bytes tested by a lane predicate,
