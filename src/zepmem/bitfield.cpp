@@ -13,14 +13,92 @@ using namespace zep::detail;
 
 // ---- plain and range kinds -----------------------------------------------------
 
-ZEP_PER_PROCESSOR(t_bitmapsearch8, bitmapsearch8_gen, field_search_gen<Byte, true, V3>);
-ZEP_PER_PROCESSOR(t_bitmapsearch16, bitmapsearch16_gen, field_search_gen<Word, true, V3>);
-ZEP_PER_PROCESSOR(t_bitmapsearch32, bitmapsearch32_gen, field_search_gen<u32, true, V3>);
-ZEP_PER_PROCESSOR(t_bitmapsearch64, bitmapsearch64_gen, field_search_gen<u64, true, V3>);
-ZEP_PER_PROCESSOR(t_bitmapsearch8r, bitmapsearch8r_gen, field_range_gen<Byte, true, V3>);
-ZEP_PER_PROCESSOR(t_bitmapsearch16r, bitmapsearch16r_gen, field_range_gen<Word, true, V3>);
-ZEP_PER_PROCESSOR(t_bitmapsearch32r, bitmapsearch32r_gen, field_range_gen<u32, true, V3>);
-ZEP_PER_PROCESSOR(t_bitmapsearch64r, bitmapsearch64r_gen, field_range_gen<u64, true, V3>);
+// The field mask and the bounds of a range search placed in it.
+template <typename T>
+struct placed_bounds {
+  T m, l, h;
+  placed_bounds(T lo, T hi, Byte offset, Byte width)
+      : m(field_mask<T>(offset, width)),
+        l(field_place(lo, offset, m)),
+        h(field_place(hi, offset, m)) {}
+  bool empty() const { return h < l; }  // an empty range matches nothing
+};
+
+// Whether the field mask m reaches the element's top bit.
+template <typename T>
+bool reaches_top(T m) {
+  return ((m >> (8 * sizeof(T) - 1)) & 1) != 0;
+}
+
+// The x86-64-v3 versions: the wide scan over blocks ANDed with the field
+// mask, compared with the placed value or tested against the placed bounds;
+// the portable search, with the caller's own arguments, for what it leaves to
+// a scalar routine.
+ZEP_BEGIN_X86_64_V3
+namespace v3 = x86_64_v3;
+
+// Elements whose field lies in [l, h] (placed bounds, l <= h). A field that
+// reaches the top bit needs no mask: the bits below it only widen the range
+// to [l, h + 2^offset - 1], so its blocks cost an operation less.
+template <typename T, typename Scalar>
+const T *field_in_range(const T *p, u32 n, T m, T l, T h, Scalar scalar) {
+  using range = v3::offset_range<T, 32>;
+  if (reaches_top(m)) {
+    const T below = static_cast<T>(static_cast<T>(m & static_cast<T>(~m + 1)) - 1);
+    return v3::scan_wide<T, 32, k_wide_step_blocks>(
+        p, n, [l, h, below] { return range::of(l, static_cast<T>(h | below)); }, scalar);
+  }
+  return v3::scan_wide<T, 32, k_wide_step_blocks>(
+      p, n,
+      [m, l, h] {
+        return v3::masked<range>{v3::simd_of<32>::set1(m), range::of(l, h)};
+      },
+      scalar);
+}
+
+template <typename T>
+T *field_search_wide(const T *p, T v, Byte offset, Byte width, u32 n) {
+  if (!field_args_ok(p, offset, width, n)) return nullptr;
+  const T m = field_mask<T>(offset, width);
+  const T t = field_place(v, offset, m);
+  auto scalar = [=](const T *q, u32 k) -> const T * {
+    return field_search_gen<T>(q, v, offset, width, k);
+  };
+  if (reaches_top(m)) return const_cast<T *>(field_in_range(p, n, m, t, t, scalar));
+  using equal = v3::equal_lanes<T, 32>;
+  const T *r = v3::scan_wide<T, 32, k_wide_step_blocks>(
+      p, n,
+      [m, t] {
+        return v3::masked<equal>{v3::simd_of<32>::set1(m), equal::of(t)};
+      },
+      scalar);
+  return const_cast<T *>(r);
+}
+
+template <typename T>
+T *field_range_wide(const T *p, T lo, T hi, Byte offset, Byte width, u32 n) {
+  if (!field_args_ok(p, offset, width, n)) return nullptr;
+  const placed_bounds<T> f(lo, hi, offset, width);
+  if (f.empty()) return nullptr;
+  return const_cast<T *>(field_in_range(p, n, f.m, f.l, f.h, [=](const T *q, u32 k) -> const T * {
+    return field_range_gen<T>(q, lo, hi, offset, width, k);
+  }));
+}
+ZEP_END_X86_64_V3
+
+template <typename T, bool V3>
+constexpr auto *field_search_version = V3 ? field_search_wide<T> : field_search_gen<T, true, false>;
+template <typename T, bool V3>
+constexpr auto *field_range_version = V3 ? field_range_wide<T> : field_range_gen<T, true, false>;
+
+ZEP_PER_PROCESSOR(t_bitmapsearch8, bitmapsearch8_gen, field_search_version<Byte, V3>);
+ZEP_PER_PROCESSOR(t_bitmapsearch16, bitmapsearch16_gen, field_search_version<Word, V3>);
+ZEP_PER_PROCESSOR(t_bitmapsearch32, bitmapsearch32_gen, field_search_version<u32, V3>);
+ZEP_PER_PROCESSOR(t_bitmapsearch64, bitmapsearch64_gen, field_search_version<u64, V3>);
+ZEP_PER_PROCESSOR(t_bitmapsearch8r, bitmapsearch8r_gen, field_range_version<Byte, V3>);
+ZEP_PER_PROCESSOR(t_bitmapsearch16r, bitmapsearch16r_gen, field_range_version<Word, V3>);
+ZEP_PER_PROCESSOR(t_bitmapsearch32r, bitmapsearch32r_gen, field_range_version<u32, V3>);
+ZEP_PER_PROCESSOR(t_bitmapsearch64r, bitmapsearch64r_gen, field_range_version<u64, V3>);
 
 // v in every lane. The 16- and 32-bit vectors are filled through the fill
 // slot of their width.
@@ -75,7 +153,7 @@ template <typename T>
     r = scan_sse<T, 32 / sizeof(T), k_scan_half_step_blocks>(
         p, n,
         [m, t] {
-          return masked<equal_lanes<T>>{lanes_of(m), {{}, lanes_of(t)}};
+          return masked<equal_lanes<T>>{lanes_of(m), {lanes_of(t)}};
         },
         scalar);
   return const_cast<T *>(r);
@@ -87,11 +165,9 @@ constexpr t_bitmapsearch32 *bitmapsearch32_sse = field_search_sse<u32>;
 
 Byte *bitmapsearch8r_sse(const Byte *p, Byte lo, Byte hi, Byte offset, Byte width, u32 n) {
   if (!field_args_ok(p, offset, width, n)) return nullptr;
-  const Byte m = field_mask<Byte>(offset, width);
-  const Byte l = field_place(lo, offset, m);
-  const Byte h = field_place(hi, offset, m);
-  if (h < l) return nullptr;  // an empty range matches nothing
-  const Byte *r = byte_field_scan(p, n, m, l, h, [=](const Byte *q, u32 k) -> const Byte * {
+  const placed_bounds<Byte> f(lo, hi, offset, width);
+  if (f.empty()) return nullptr;
+  const Byte *r = byte_field_scan(p, n, f.m, f.l, f.h, [=](const Byte *q, u32 k) -> const Byte * {
     return field_range_gen<Byte>(q, lo, hi, offset, width, k);
   });
   return const_cast<Byte *>(r);

@@ -4,22 +4,41 @@
 #include <emmintrin.h>
 
 #include "dispatch.hpp"
+#include "multiversion.hpp"
 #include "portable.hpp"
+#include "scan.hpp"
 #include "strinsn.hpp"
 
 namespace {
 using namespace zep::detail;
 
-constexpr t_memset8 *memset8_gen = fill_gen<Byte>;
+// Fills of this many bytes and more go to the string store, which streams
+// past the caches as the C library's fill does: on an AMD EPYC (Zen 3) 32-byte
+// stores reached 0.7 of memset at 64 MiB and the string store 1.0, while
+// below 16 MiB the stores were as fast or faster (measured).
+constexpr u64 k_string_store_bytes = u64{16} << 20;
+
+// The x86-64-v3 versions of the portable fills: 32-byte stores, and the
+// string store for large counts.
+ZEP_BEGIN_X86_64_V3
+template <typename T>
+void fill_wide(T *d, T v, u32 n) {
+  if (n == 0 || !is_element_aligned<T>(d)) return;
+  if (u64{n} * sizeof(T) >= k_string_store_bytes) return fill_rep_stos(d, v, n);
+  x86_64_v3::fill_vectors<32>(d, v, n);
+}
+ZEP_END_X86_64_V3
+
+ZEP_PER_PROCESSOR(t_memset8, memset8_gen, V3 ? fill_wide<Byte> : fill_gen<Byte>);
 constexpr t_memset8 *memset8_1 = fill_rep_stos<Byte>;
 constexpr t_memset8 *memset8_2 = fill_asm_loop<Byte>;
-constexpr t_memset16 *memset16_gen = fill_gen<Word>;
+ZEP_PER_PROCESSOR(t_memset16, memset16_gen, V3 ? fill_wide<Word> : fill_gen<Word>);
 constexpr t_memset16 *memset16_1 = fill_rep_stos<Word>;
 constexpr t_memset16 *memset16_2 = fill_asm_loop<Word>;
-constexpr t_memset32 *memset32_gen = fill_gen<u32>;
+ZEP_PER_PROCESSOR(t_memset32, memset32_gen, V3 ? fill_wide<u32> : fill_gen<u32>);
 constexpr t_memset32 *memset32_1 = fill_rep_stos<u32>;
 constexpr t_memset32 *memset32_2 = fill_asm_loop<u32>;
-constexpr t_memset64 *memset64_gen = fill_gen<u64>;
+ZEP_PER_PROCESSOR(t_memset64, memset64_gen, V3 ? fill_wide<u64> : fill_gen<u64>);
 constexpr t_memset64 *memset64_1 = fill_rep_stos<u64>;
 constexpr t_memset64 *memset64_2 = fill_asm_loop<u64>;
 

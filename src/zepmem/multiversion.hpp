@@ -147,12 +147,15 @@ struct entry_versions {
 // The two versions of one entry. Baseline is used as it is; V3 is compiled
 // again for x86-64-v3 with what it calls inlined (flatten; clang's reaches one
 // level, so portable.hpp forces the loops inline), so that the loops are
-// vectorised for that processor.
+// vectorised for that processor. It starts on a 64-byte boundary, as the
+// SSE2 searches do: the speed of a hot loop at 32 KiB depends on its place.
 template <auto Baseline, auto V3>
 struct versions;
 template <typename R, typename... A, R (*Baseline)(A...), R (*V3)(A...)>
 struct versions<Baseline, V3> {
-  [[gnu::target(ZEP_X86_64_V3_ISA), gnu::flatten]] static R x86_64_v3(A... a) { return V3(a...); }
+  [[gnu::target(ZEP_X86_64_V3_ISA), gnu::flatten, gnu::aligned(64)]] static R x86_64_v3(A... a) {
+    return V3(a...);
+  }
   using Fn = R(A...);
   static constexpr Fn *by_level[k_levels] = {Baseline, x86_64_v3};
   ZEP_RESOLVER_INLINE static Fn *pick() { return by_level[processor_level_now()]; }

@@ -12,14 +12,44 @@
 namespace {
 using namespace zep::detail;
 
-constexpr t_memsearch8r *mem8br_gen = range_gen<uint8_t>;
-ZEP_PER_PROCESSOR(t_memsearch16r, mem16br_gen, range_blocks<uint16_t, V3>);
-ZEP_PER_PROCESSOR(t_memsearch32r, mem32br_gen, range_blocks<uint32_t, V3>);
-ZEP_PER_PROCESSOR(t_memsearch64r, mem64br_gen, range_blocks<uint64_t, V3>);
-constexpr t_memsearch8ri *mem8bri_gen = range_gen<int8_t>;
-ZEP_PER_PROCESSOR(t_memsearch16ri, mem16bri_gen, range_blocks<int16_t, V3>);
-ZEP_PER_PROCESSOR(t_memsearch32ri, mem32bri_gen, range_blocks<int32_t, V3>);
-ZEP_PER_PROCESSOR(t_memsearch64ri, mem64bri_gen, range_blocks<int64_t, V3>);
+// The x86-64-v3 versions: the wide scan over the offset test, which serves
+// both signednesses once lo <= hi is known (an empty range matches nothing
+// and is not read); the portable loop for what it leaves to a scalar routine.
+ZEP_BEGIN_X86_64_V3
+template <typename T>
+T *range_wide(const T *p, T lo, T hi, u32 n) {
+  if (hi < lo) return nullptr;
+  const T *r = x86_64_v3::scan_wide<T, 32, k_wide_step_blocks>(
+      p, n, [lo, hi] { return x86_64_v3::offset_range<T, 32>::of(lo, hi); },
+      [test = within_span<T, true>{lo, hi}](const T *q, u32 k) {
+        return plain_loop{}(q, k, test);
+      });
+  return const_cast<T *>(r);
+}
+ZEP_END_X86_64_V3
+
+// The baseline versions are the portable loop for bytes and the block shape
+// for wider elements.
+template <typename T, bool V3>
+consteval auto *range_of() {
+  if constexpr (V3)
+    return range_wide<T>;
+  else if constexpr (sizeof(T) == 1)
+    return range_gen<T>;
+  else
+    return range_blocks<T, false>;
+}
+template <typename T, bool V3>
+constexpr auto *range_version = range_of<T, V3>();
+
+ZEP_PER_PROCESSOR(t_memsearch8r, mem8br_gen, range_version<uint8_t, V3>);
+ZEP_PER_PROCESSOR(t_memsearch16r, mem16br_gen, range_version<uint16_t, V3>);
+ZEP_PER_PROCESSOR(t_memsearch32r, mem32br_gen, range_version<uint32_t, V3>);
+ZEP_PER_PROCESSOR(t_memsearch64r, mem64br_gen, range_version<uint64_t, V3>);
+ZEP_PER_PROCESSOR(t_memsearch8ri, mem8bri_gen, range_version<int8_t, V3>);
+ZEP_PER_PROCESSOR(t_memsearch16ri, mem16bri_gen, range_version<int16_t, V3>);
+ZEP_PER_PROCESSOR(t_memsearch32ri, mem32bri_gen, range_version<int32_t, V3>);
+ZEP_PER_PROCESSOR(t_memsearch64ri, mem64bri_gen, range_version<int64_t, V3>);
 
 // Bytes: short input, head and tail one by one, blocks through the offset
 // test, which serves both signednesses once lo <= hi is known.
@@ -29,7 +59,9 @@ T *byte_range_sse(const T *p, T lo, T hi, u32 n) {
   if (hi < lo) return nullptr;  // an empty range matches nothing
   const T *r = scan_sse<T, 32>(
       p, n, [lo, hi] { return byte_offset_range::of(lo, hi); },
-      [lo, hi](const T *q, u32 k) -> const T * { return range_gen<T>(q, lo, hi, k); });
+      [test = within_span<T, true>{lo, hi}](const T *q, u32 k) {
+        return plain_loop{}(q, k, test);
+      });
   return const_cast<T *>(r);
 }
 

@@ -33,16 +33,30 @@ using namespace zep::detail;
 
 // ---- value search ----------------------------------------------------------
 
-constexpr t_memsearch8 *membyte_gen = search_gen<Byte>;
+// The x86-64-v3 versions of the portable searches: the wide scan over
+// 32-byte blocks, the portable loop for what it leaves to a scalar routine.
+ZEP_BEGIN_X86_64_V3
+template <typename T>
+T *value_search_wide(const T *p, T v, u32 n) {
+  const T *r = x86_64_v3::scan_wide<T, 32, k_wide_step_blocks>(
+      p, n, [v] { return x86_64_v3::equal_lanes<T, 32>::of(v); },
+      [v](const T *q, u32 k) -> const T * { return search_gen(q, v, k); });
+  return const_cast<T *>(r);
+}
+ZEP_END_X86_64_V3
+
+ZEP_PER_PROCESSOR(t_memsearch8, membyte_gen, V3 ? value_search_wide<Byte> : search_gen<Byte>);
 constexpr t_memsearch8 *membyte_1 = search_repne_scas<Byte>;
 constexpr t_memsearch8 *membyte_2 = search_asm_loop<Byte>;
-constexpr t_memsearch16 *memshort_gen = search_gen<Word>;
+ZEP_PER_PROCESSOR(t_memsearch16, memshort_gen, V3 ? value_search_wide<Word> : search_gen<Word>);
 constexpr t_memsearch16 *memshort_1 = search_repne_scas<Word>;
 constexpr t_memsearch16 *memshort_2 = search_asm_loop<Word>;
-constexpr t_memsearch32 *memint_gen = search_gen<u32>;
+ZEP_PER_PROCESSOR(t_memsearch32, memint_gen, V3 ? value_search_wide<u32> : search_gen<u32>);
 constexpr t_memsearch32 *memint_1 = search_repne_scas<u32>;
 constexpr t_memsearch32 *memint_2 = search_asm_loop<u32>;
-ZEP_PER_PROCESSOR(t_memsearch64, memlong_gen, search_blocks<u64, V3>);
+// The baseline reads 64-bit elements as 32-bit halves in the block shape.
+ZEP_PER_PROCESSOR(t_memsearch64, memlong_gen,
+                  V3 ? value_search_wide<u64> : search_blocks<u64, false>);
 
 // The scalar routines of the SSE2 searches, as objects the scan inlines:
 // the C library's byte search, and the portable loops.
@@ -78,7 +92,7 @@ T *value_search_sse(const T *p, T v, u32 n, Scalar scalar) {
 
 // ---- all positions of a byte -------------------------------------------------
 
-u32 memsearch8a_gen(u32 *pos, const Byte *data, Byte v, u32 n) {
+u32 positions_gen(u32 *pos, const Byte *data, Byte v, u32 n) {
   if (n == 0 || pos == nullptr || data == nullptr) return 0;
   u32 found = 0;
   for (u32 k = 0; k < n; ++k)
@@ -87,7 +101,7 @@ u32 memsearch8a_gen(u32 *pos, const Byte *data, Byte v, u32 n) {
 }
 
 // The same scan as the value search, but every part reports all its matches
-// and never stops it: the scalar parts through memsearch8a_gen (offsets
+// and never stops it: the scalar parts through positions_gen (offsets
 // rebased onto data), the blocks bit by bit from the lowest.
 u32 memsearch8a_sse(u32 *pos, const Byte *data, Byte v, u32 n) {
   if (n == 0 || pos == nullptr || data == nullptr) return 0;
@@ -96,7 +110,7 @@ u32 memsearch8a_sse(u32 *pos, const Byte *data, Byte v, u32 n) {
       data, n, [v] { return equal_lanes<Byte>::of(v); },
       [&](const Byte *q, u32 k) -> const Byte * {
         const u32 base = static_cast<u32>(q - data);
-        const u32 m = memsearch8a_gen(pos + found, q, v, k);
+        const u32 m = positions_gen(pos + found, q, v, k);
         for (u32 j = 0; j < m; ++j) pos[found + j] += base;
         found += m;
         return nullptr;
@@ -109,6 +123,33 @@ u32 memsearch8a_sse(u32 *pos, const Byte *data, Byte v, u32 n) {
       });
   return found;
 }
+
+// The x86-64-v3 version: the wide scan, whose parts report the same way (its
+// overlapping loads' bytes seen twice are cleared from their masks). The
+// parts are written again rather than shared with the SSE2 entry, whose code
+// a shared form changed and slowed at 256 bytes (measured).
+ZEP_BEGIN_X86_64_V3
+u32 positions_wide(u32 *pos, const Byte *data, Byte v, u32 n) {
+  if (n == 0 || pos == nullptr || data == nullptr) return 0;
+  u32 found = 0;
+  auto each = [&](const Byte *block, u64 mask) -> const Byte * {
+    for (const u32 base = static_cast<u32>(block - data); mask != 0; mask &= mask - 1)
+      pos[found++] = base + static_cast<u32>(__builtin_ctzll(mask));
+    return nullptr;
+  };
+  x86_64_v3::scan_wide<Byte, 32, k_wide_step_blocks>(
+      data, n, [v] { return x86_64_v3::equal_lanes<Byte, 32>::of(v); },
+      [&](const Byte *q, u32 k) -> const Byte * {
+        // Only a short array across a page gets here, and it is the whole array.
+        found = positions_gen(pos, q, v, k);
+        return nullptr;
+      },
+      x86_64_v3::collecting<decltype(each)>{each});
+  return found;
+}
+ZEP_END_X86_64_V3
+
+ZEP_PER_PROCESSOR(t_memsearch8a, memsearch8a_gen, V3 ? positions_wide : positions_gen);
 
 // The caller's position array is passed through: nothing matches in the
 // cleared block, so nothing is written into it.
