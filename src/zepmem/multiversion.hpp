@@ -158,7 +158,11 @@ struct versions<Baseline, V3> {
   }
   using Fn = R(A...);
   static constexpr Fn *by_level[k_levels] = {Baseline, x86_64_v3};
-  ZEP_RESOLVER_INLINE static Fn *pick() { return by_level[processor_level_now()]; }
+  // Addresses of code only: a resolver may run before the loader has
+  // relocated data such as by_level (a sanitized program's globals).
+  ZEP_RESOLVER_INLINE static Fn *pick() {
+    return processor_level_now() >= level_x86_64_v3 ? x86_64_v3 : Baseline;
+  }
 };
 
 }  // namespace zep::detail
