@@ -23,6 +23,13 @@ ZEP_BEGIN_DECLS
  * selector `Init_<slot>` that the slot holds until its first call. See
  * @ref zepmem_slots for how a slot chooses its entry.
  *
+ * A `_gen` entry takes the width of the processor it runs on: where the
+ * processor and the system offer x86-64-v3 (AVX2, BMI1/2, FMA, ... and the
+ * 32-byte register state), it runs code in 32-byte vectors, otherwise the
+ * portable loop; the version is chosen once, when the library is loaded,
+ * and the table holds it from then on. The `_sse` and `_mmx` entries keep
+ * their instruction sets on every processor.
+ *
  * Common rules:
  * - Counts are numbers of elements (never bytes), as `u32`.
  * - Arrays of 16-, 32- and 64-bit elements must start at a multiple of their
