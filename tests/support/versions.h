@@ -9,6 +9,9 @@
 
 #include <stddef.h>
 
+#include <stdlib.h>
+#include <string.h>
+
 #include <string>
 #include <vector>
 
@@ -66,6 +69,15 @@ struct Implementation {
 // Every implementation behind a table, in table order: "entry 1" for an entry
 // without versions, "entry 0 (membyte_gen, x86-64 baseline)" and so on for
 // each version of one with them, lowest level first.
+// With ZEP_TEST_VERSIONS=resolved in the environment, every entry is only the
+// version its resolver chose, as the table holds it: for runs under a tool
+// that makes each call costly (valgrind), where the versions not chosen are
+// left to the native and sanitizer runs.
+inline bool resolved_versions_only() {
+  const char *v = getenv("ZEP_TEST_VERSIONS");
+  return v != nullptr && strcmp(v, "resolved") == 0;
+}
+
 template <typename Fn, size_t N>
 std::vector<Implementation<Fn>> implementations(Fn *const (&table)[N]) {
   const unsigned level = zep::detail::processor_level_now();
@@ -73,7 +85,7 @@ std::vector<Implementation<Fn>> implementations(Fn *const (&table)[N]) {
   for (size_t i = 0; i < N; ++i) {
     const std::string entry = "entry " + std::to_string(i);
     const any_versions *r = record_of(table[i]);
-    if (r == nullptr) {
+    if (r == nullptr || resolved_versions_only()) {
       out.push_back({table[i], entry});
       continue;
     }
