@@ -577,7 +577,14 @@ inline vec_t<W> fold_unaligned(const Byte *b, const Lanes &lanes) {
     return lanes.score(simd<W>::loadu(b));
   else
     return lanes.combine(fold_unaligned<N / 2, W>(b, lanes),
-                         fold_unaligned<N - N / 2, W>(b + N / 2 * W, lanes));
+                         fold_unaligned<N - N / 2, W>(b + size_t{N / 2} * W, lanes));
+}
+
+// p rounded down to a multiple of W bytes. The low bits come off as a byte
+// offset, so that the result stays a pointer derived from p.
+template <u32 W, typename B>
+[[gnu::always_inline]] inline B *align_down(B *p) {
+  return p - (reinterpret_cast<uintptr_t>(p) & (W - 1));
 }
 
 // Byte mask of the Bytes (at most 64) from b, at any address.
@@ -586,7 +593,7 @@ inline u64 mask_unaligned(const Byte *b, const Lanes &lanes) {
   using S = simd<W>;
   u64 m = 0;
   for (u32 j = 0; j < Bytes / W; ++j)
-    m |= u64{S::mask(lanes.hits(lanes.score(S::loadu(b + W * j))))} << (W * j);
+    m |= u64{S::mask(lanes.hits(lanes.score(S::loadu(b + size_t{W} * j))))} << (W * j);
   return m;
 }
 
@@ -647,7 +654,7 @@ template <typename T, u32 W, u32 StepBlocks, typename MakeLanes, typename Scalar
   const Byte *b = reinterpret_cast<const Byte *>(data);
   const u32 in_page = static_cast<u32>(reinterpret_cast<uintptr_t>(b) & (k_page_bytes - 1));
   const u64 bytes = u64{n} * sizeof(T);
-  if (bytes <= 8 * W && in_page + bytes <= k_page_bytes) {
+  if (bytes <= u64{8} * W && in_page + bytes <= k_page_bytes) {
     const u32 k = static_cast<u32>(bytes);
     if (k < W) return scan_short(data, k, lanes.half(), hit);
     if (k <= 2 * W) return scan_span<W, W>(data, k, lanes, hit);
@@ -657,7 +664,7 @@ template <typename T, u32 W, u32 StepBlocks, typename MakeLanes, typename Scalar
   if (bytes < W) return scalar(data, n);
   const Byte *a;  // the first aligned block
   if (__builtin_expect(in_page <= k_page_bytes - W, 1)) {
-    a = reinterpret_cast<const Byte *>((reinterpret_cast<uintptr_t>(b) + W) & ~uintptr_t{W - 1});
+    a = align_down<W>(b + W);
     if (u64 m = S::mask(lanes.hits(lanes.score(S::loadu(b)))); m != 0) {
       if constexpr (collects_of<Hit>) m &= (u64{1} << (a - b)) - 1;
       if (const T *r = hit(data, m)) return r;
@@ -702,7 +709,7 @@ template <typename T, u32 W, u32 StepBlocks, typename MakeLanes, typename Scalar
 // Stores of x at the N blocks of W bytes from b, at any address.
 template <u32 N, u32 W>
 [[gnu::always_inline]] inline void store_unaligned(Byte *b, vec_t<W> x) {
-  for (u32 j = 0; j < N; ++j) simd<W>::storeu(b + W * j, x);
+  for (u32 j = 0; j < N; ++j) simd<W>::storeu(b + size_t{W} * j, x);
 }
 
 // Fills the n elements at d (n >= 1, d aligned to T) with v in stores of W
@@ -720,29 +727,29 @@ template <u32 W, typename T>
   const auto x = S::set1(v);
   if (bytes < W) return fill_short(b, static_cast<u32>(bytes), S::low(x));
   Byte *const end = b + bytes;
-  if (bytes <= 2 * W) {
+  constexpr intptr_t block = W;  // the bytes of one store, as a pointer offset
+  if (bytes <= u64{2} * W) {
     store_unaligned<1, W>(b, x);
     store_unaligned<1, W>(end - W, x);
     return;
   }
-  if (bytes <= 4 * W) {
+  if (bytes <= u64{4} * W) {
     store_unaligned<2, W>(b, x);
-    store_unaligned<2, W>(end - 2 * W, x);
+    store_unaligned<2, W>(end - 2 * block, x);
     return;
   }
   store_unaligned<4, W>(b, x);
-  if (bytes > 8 * W) {
-    Byte *a =
-        reinterpret_cast<Byte *>((reinterpret_cast<uintptr_t>(b) + 4 * W) & ~uintptr_t{W - 1});
-    for (; end - a >= 4 * W; a += 4 * W) {
+  if (bytes > u64{8} * W) {
+    Byte *a = align_down<W>(b + 4 * block);
+    for (; end - a >= 4 * block; a += 4 * block) {
       S::store(a, x);
-      S::store(a + W, x);
-      S::store(a + 2 * W, x);
-      S::store(a + 3 * W, x);
+      S::store(a + block, x);
+      S::store(a + 2 * block, x);
+      S::store(a + 3 * block, x);
     }
     if (a == end) return;
   }
-  store_unaligned<4, W>(end - 4 * W, x);
+  store_unaligned<4, W>(end - 4 * block, x);
 }
 
 // ---- checksum ------------------------------------------------------------------
