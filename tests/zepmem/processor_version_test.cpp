@@ -130,7 +130,10 @@ TEST(ProcessorVersion, EveryResolverChoseTheVersionOfTheProcessorsLevel) {
   const auto *r = zep::test::record_of(memlen16_f[0]);
   ASSERT_NE(nullptr, r);
   EXPECT_STREQ("memlen16_gen", r->name);
-  EXPECT_EQ(level + 1, zep::test::implementations(memlen16_f).size());
+  // Every version up to the processor's level, or the resolved one alone
+  // where the run asks for that (ZEP_TEST_VERSIONS=resolved).
+  EXPECT_EQ(zep::test::resolved_versions_only() ? 1u : level + 1,
+            zep::test::implementations(memlen16_f).size());
   r = zep::test::record_of(memsearch64_f[0]);
   ASSERT_NE(nullptr, r);
   EXPECT_STREQ("memlong_gen", r->name);
@@ -140,8 +143,12 @@ TEST(ProcessorVersion, EveryResolverChoseTheVersionOfTheProcessorsLevel) {
   // the runs on emulated processors check it.
   std::string run;
   for (unsigned l = 0; l <= level; ++l) run += std::string(l ? ", " : "") + level_name(l);
-  printf("The sweeps call each of %zu entries in every version this processor runs: %s.\n",
-         names.size(), run.c_str());
+  if (zep::test::resolved_versions_only())
+    printf("The sweeps call each of %zu entries in its resolved version only: %s.\n",
+           names.size(), level_name(level));
+  else
+    printf("The sweeps call each of %zu entries in every version this processor runs: %s.\n",
+           names.size(), run.c_str());
   RecordProperty("zep_portable_version", level_name(level));
 }
 
