@@ -1,11 +1,13 @@
 # SPDX-License-Identifier: MIT
 # zep built by a parent project with link-time optimisation and zep's install
-# rules (tests/install/parent), once with the static and once with the shared
-# library: the parent's position-independent and fixed-address programs get
-# every slot right, its install holds the headers, the library it built, the
-# CMake package and zep.pc, and a consumer of that install, itself optimised
-# at link time, builds and runs.
-#   cmake -DSOURCE_DIR=.. -DWORK_DIR=.. -DC_COMPILER=.. -DCXX_COMPILER=.. -P parent.cmake
+# rules (tests/install/parent), with the static library as zep::zep or, for
+# each ON in SHARED, the shared one: the parent's position-independent and
+# fixed-address programs, linked statically and dynamically, get every slot
+# right; its install holds the headers, the library it built, the CMake
+# package and zep.pc; and a consumer of that install, itself optimised at
+# link time, builds and runs.
+#   cmake -DSOURCE_DIR=.. -DWORK_DIR=.. -DC_COMPILER=.. -DCXX_COMPILER=..
+#         -DSHARED="OFF;ON" -P parent.cmake
 function(run)
   execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
   if(NOT rc EQUAL 0)
@@ -18,14 +20,14 @@ file(REMOVE_RECURSE ${WORK_DIR})
 set(common -DCMAKE_BUILD_TYPE=Release -DCMAKE_INTERPROCEDURAL_OPTIMIZATION=ON
     -DCMAKE_C_COMPILER=${C_COMPILER} -DCMAKE_CXX_COMPILER=${CXX_COMPILER}
     -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON)
-foreach(shared OFF ON)
+foreach(shared ${SHARED})
   set(build ${WORK_DIR}/shared-${shared})
   set(prefix ${WORK_DIR}/prefix-${shared})
   run(${CMAKE_COMMAND} -S ${SOURCE_DIR}/tests/install/parent -B ${build}
       -DZEP_SOURCE_DIR=${SOURCE_DIR} -DZEP_INSTALL=ON -DBUILD_SHARED_LIBS=${shared} ${common})
   run(${CMAKE_COMMAND} --build ${build} -j 4)
-  foreach(pie ON OFF)
-    set(exe ${build}/slots_pie_${pie})
+  foreach(program static_pie_ON static_pie_OFF shared_pie_ON shared_pie_OFF)
+    set(exe ${build}/slots_${program})
     run(${exe})
     if(NOT run_out MATCHES "slots ok")
       message(FATAL_ERROR "${exe}: ${run_out}")
@@ -33,7 +35,7 @@ foreach(shared OFF ON)
     # The programs are what they say: a position-independent one is a
     # shared object to the loader, a fixed-address one an executable.
     run(readelf -h ${exe})
-    if(pie)
+    if(program MATCHES "_ON$")
       set(type DYN)
     else()
       set(type EXEC)
@@ -42,10 +44,10 @@ foreach(shared OFF ON)
       message(FATAL_ERROR "${exe} is not of type ${type}:\n${run_out}")
     endif()
     run(ldd ${exe})
-    if(shared AND NOT run_out MATCHES "libzep\\.so\\.1 => ")
+    if(program MATCHES "^shared" AND NOT run_out MATCHES "libzep\\.so\\.1 => ")
       message(FATAL_ERROR "${exe} does not load libzep.so.1:\n${run_out}")
-    elseif(NOT shared AND run_out MATCHES "libzep")
-      message(FATAL_ERROR "${exe} loads libzep although zep::zep is static here:\n${run_out}")
+    elseif(program MATCHES "^static" AND run_out MATCHES "libzep")
+      message(FATAL_ERROR "${exe} loads libzep although it links the static library:\n${run_out}")
     endif()
   endforeach()
 
@@ -86,4 +88,4 @@ foreach(shared OFF ON)
     message(FATAL_ERROR "the installed consumer does not run:\n${run_out}")
   endif()
 endforeach()
-message(STATUS "a parent's LTO build and install of zep, static and shared, work")
+message(STATUS "a parent's LTO build of zep, its programs (PIE and not, static and shared) and its install work")
