@@ -4,7 +4,7 @@
 // in the run's context ("zep_portable_version") and as the label and counter
 // (x86_64_v3 = 1 or 0) of the benchmark "processor/version". The library's
 // resolver picks its versions by the same test.
-#include "../src/zepmem/multiversion.hpp"
+#include "../src/common/multiversion.hpp"
 #include "bench.h"
 
 namespace {

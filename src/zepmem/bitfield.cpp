@@ -4,7 +4,7 @@
 // (bitmapsearch8s ..: the field cut out of the value, searched as a whole
 // element), with their tables, slots and first-entry selectors.
 #include "dispatch.hpp"
-#include "multiversion.hpp"
+#include "common/multiversion.hpp"
 #include "portable.hpp"
 #include "scan.hpp"
 

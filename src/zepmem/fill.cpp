@@ -4,7 +4,7 @@
 #include <emmintrin.h>
 
 #include "dispatch.hpp"
-#include "multiversion.hpp"
+#include "common/multiversion.hpp"
 #include "portable.hpp"
 #include "scan.hpp"
 #include "strinsn.hpp"

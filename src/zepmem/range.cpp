@@ -5,7 +5,7 @@
 #include <stdint.h>
 
 #include "dispatch.hpp"
-#include "multiversion.hpp"
+#include "common/multiversion.hpp"
 #include "portable.hpp"
 #include "scan.hpp"
 

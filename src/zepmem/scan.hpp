@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
-// scan.hpp: the vector shapes of shapes.hpp in their two versions: as they
-// are, in zep::detail::baseline, whose names zep::detail uses (the
-// instantiations of the baseline versions and the `_sse` entries), and
-// compiled for x86-64-v3 in zep::detail::x86_64_v3 (the instantiations of
-// the x86-64-v3 versions). shapes.hpp is one source included once per target.
+// scan.hpp: the vector operations of common/simd.hpp and the shapes of
+// shapes.hpp over them, in their two versions: as they are, in
+// zep::detail::baseline, whose names zep::detail uses (the instantiations of
+// the baseline versions and the `_sse` entries), and compiled for x86-64-v3
+// in zep::detail::x86_64_v3 (the instantiations of the x86-64-v3 versions).
+// Both are one source included once per target.
 #pragma once
 
 #include <immintrin.h>
@@ -11,7 +12,7 @@
 
 #include <type_traits>
 
-#include "multiversion.hpp"
+#include "common/multiversion.hpp"
 #include "portable.hpp"
 
 namespace zep::detail {
@@ -30,18 +31,20 @@ inline constexpr u32 k_wide_step_blocks = 16;
 
 }  // namespace zep::detail
 
-#define ZEP_SHAPES_NAME baseline
+#define ZEP_TARGET_NAME baseline
+#include "common/simd.hpp"
 #include "shapes.hpp"
-#undef ZEP_SHAPES_NAME
+#undef ZEP_TARGET_NAME
 
 namespace zep::detail {
 using namespace baseline;
 }  // namespace zep::detail
 
 ZEP_BEGIN_X86_64_V3
-#define ZEP_SHAPES_V3 1
-#define ZEP_SHAPES_NAME x86_64_v3
+#define ZEP_TARGET_V3 1
+#define ZEP_TARGET_NAME x86_64_v3
+#include "common/simd.hpp"
 #include "shapes.hpp"
-#undef ZEP_SHAPES_V3
-#undef ZEP_SHAPES_NAME
+#undef ZEP_TARGET_V3
+#undef ZEP_TARGET_NAME
 ZEP_END_X86_64_V3

@@ -6,7 +6,7 @@
 #include <wchar.h>
 
 #include "dispatch.hpp"
-#include "multiversion.hpp"
+#include "common/multiversion.hpp"
 #include "portable.hpp"
 #include "scan.hpp"
 #include "strinsn.hpp"

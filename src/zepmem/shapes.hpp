@@ -1,17 +1,19 @@
 // SPDX-License-Identifier: MIT
 // shapes.hpp: the vector shapes of the searches, the fill and the checksum,
-// written once over a vector width W (16: SSE2's __m128i, 32: AVX2's
-// __m256i), with the lane predicates the searches plug into them.
+// written once over a vector width W and the operations of common/simd.hpp
+// (16: SSE2's __m128i, 32: AVX2's __m256i), with the lane predicates the
+// searches plug into them.
 //
 // No include guard: scan.hpp includes this file twice. Once as it is, in
 // zep::detail::baseline (whose names zep::detail uses), for the
 // instantiations of the baseline versions and the `_sse` entries, which stay
 // SSE2; and once between ZEP_BEGIN_X86_64_V3 and ZEP_END_X86_64_V3, in
-// zep::detail::x86_64_v3 with ZEP_SHAPES_V3 defined, so that every function,
+// zep::detail::x86_64_v3 with ZEP_TARGET_V3 defined, so that every function,
 // template and lambda of the second inclusion is compiled for x86-64-v3.
 // That is one source compiled per target, not a copy: a template cannot take
 // its instruction set from the function that instantiates it. The 32-byte
-// operations exist only in the second inclusion.
+// operations exist only in the second inclusion; scan.hpp includes them
+// before each inclusion of the shapes.
 //
 // A search scan is: aligned blocks of W bytes tested by a lane predicate,
 // one by one up to a multiple of 64 bytes, in groups of 64 bytes up to a
@@ -23,200 +25,7 @@
 // lowest-addressed match wins, and no byte outside the named elements is
 // read.
 
-namespace zep::detail::ZEP_SHAPES_NAME {
-// ---- vectors -----------------------------------------------------------------
-
-// The operations on vectors of W bytes (keyed by the width: GCC drops a
-// vector type's attributes when it is a template argument). Forced inline,
-// as the intrinsics they stand for are, so that the inliner weighs a shape
-// as it would the intrinsics written out.
-template <u32 W>
-struct simd;
-
-template <>
-struct simd<16> {
-  using V = __m128i;
-  static constexpr u32 bytes = 16;
-  [[gnu::always_inline]] static V load(const void *p) {
-    return _mm_load_si128(static_cast<const V *>(p));
-  }
-  [[gnu::always_inline]] static V loadu(const void *p) {
-    return _mm_loadu_si128(static_cast<const V *>(p));
-  }
-  [[gnu::always_inline]] static void store(void *p, V x) {
-    _mm_store_si128(static_cast<V *>(p), x);
-  }
-  [[gnu::always_inline]] static void storeu(void *p, V x) {
-    _mm_storeu_si128(static_cast<V *>(p), x);
-  }
-  [[gnu::always_inline]] static u32 mask(V x) { return static_cast<u32>(_mm_movemask_epi8(x)); }
-  [[gnu::always_inline]] static V zero() { return _mm_setzero_si128(); }
-  [[gnu::always_inline]] static V low(V a) { return a; }
-  [[gnu::always_inline]] static V or_(V a, V b) { return _mm_or_si128(a, b); }
-  [[gnu::always_inline]] static V and_(V a, V b) { return _mm_and_si128(a, b); }
-  [[gnu::always_inline]] static V not_(V a) { return _mm_xor_si128(a, _mm_cmpeq_epi32(a, a)); }
-  template <typename T>
-  [[gnu::always_inline]] static V set1(T v) {
-    if constexpr (sizeof(T) == 1)
-      return _mm_set1_epi8(static_cast<char>(v));
-    else if constexpr (sizeof(T) == 2)
-      return _mm_set1_epi16(static_cast<short>(v));
-    else if constexpr (sizeof(T) == 4)
-      return _mm_set1_epi32(static_cast<int>(v));
-    else
-      return _mm_set1_epi64x(static_cast<long long>(v));
-  }
-  // The 64-bit compares are SSE4.1 and SSE4.2, the 16- and 32-bit minimums
-  // SSE4.1: only the x86-64-v3 inclusion instantiates them.
-  template <typename T>
-  [[gnu::always_inline]] static V eq(V a, V b) {
-    if constexpr (sizeof(T) == 1)
-      return _mm_cmpeq_epi8(a, b);
-    else if constexpr (sizeof(T) == 2)
-      return _mm_cmpeq_epi16(a, b);
-    else if constexpr (sizeof(T) == 4)
-      return _mm_cmpeq_epi32(a, b);
-    else
-      return _mm_cmpeq_epi64(a, b);
-  }
-  template <typename T>
-  [[gnu::always_inline]] static V sub(V a, V b) {
-    if constexpr (sizeof(T) == 1)
-      return _mm_sub_epi8(a, b);
-    else if constexpr (sizeof(T) == 2)
-      return _mm_sub_epi16(a, b);
-    else if constexpr (sizeof(T) == 4)
-      return _mm_sub_epi32(a, b);
-    else
-      return _mm_sub_epi64(a, b);
-  }
-  template <typename T>
-  [[gnu::always_inline]] static V add(V a, V b) {
-    if constexpr (sizeof(T) == 1)
-      return _mm_add_epi8(a, b);
-    else if constexpr (sizeof(T) == 2)
-      return _mm_add_epi16(a, b);
-    else if constexpr (sizeof(T) == 4)
-      return _mm_add_epi32(a, b);
-    else
-      return _mm_add_epi64(a, b);
-  }
-  template <typename T>
-  [[gnu::always_inline]] static V min_u(V a, V b) {
-    if constexpr (sizeof(T) == 1)
-      return _mm_min_epu8(a, b);
-    else if constexpr (sizeof(T) == 2)
-      return _mm_min_epu16(a, b);
-    else
-      return _mm_min_epu32(a, b);
-  }
-  [[gnu::always_inline]] static V gt64(V a, V b) { return _mm_cmpgt_epi64(a, b); }
-  [[gnu::always_inline]] static V add32(V a, V b) { return _mm_add_epi32(a, b); }
-  // The sum of the four 32-bit lanes.
-  [[gnu::always_inline]] static u32 sum32(V t) {
-    t = _mm_add_epi32(t, _mm_shuffle_epi32(t, 0x4E));
-    t = _mm_add_epi32(t, _mm_shuffle_epi32(t, 0xB1));
-    return static_cast<u32>(_mm_cvtsi128_si32(t));
-  }
-};
-
-#if defined(ZEP_SHAPES_V3)
-template <>
-struct simd<32> {
-  using V = __m256i;
-  static constexpr u32 bytes = 32;
-  [[gnu::always_inline]] static V load(const void *p) {
-    return _mm256_load_si256(static_cast<const V *>(p));
-  }
-  [[gnu::always_inline]] static V loadu(const void *p) {
-    return _mm256_loadu_si256(static_cast<const V *>(p));
-  }
-  [[gnu::always_inline]] static void store(void *p, V x) {
-    _mm256_store_si256(static_cast<V *>(p), x);
-  }
-  [[gnu::always_inline]] static void storeu(void *p, V x) {
-    _mm256_storeu_si256(static_cast<V *>(p), x);
-  }
-  [[gnu::always_inline]] static u32 mask(V x) { return static_cast<u32>(_mm256_movemask_epi8(x)); }
-  [[gnu::always_inline]] static V zero() { return _mm256_setzero_si256(); }
-  [[gnu::always_inline]] static V or_(V a, V b) { return _mm256_or_si256(a, b); }
-  [[gnu::always_inline]] static V and_(V a, V b) { return _mm256_and_si256(a, b); }
-  [[gnu::always_inline]] static V not_(V a) {
-    return _mm256_xor_si256(a, _mm256_cmpeq_epi32(a, a));
-  }
-  [[gnu::always_inline]] static __m128i low(V a) { return _mm256_castsi256_si128(a); }
-  template <typename T>
-  [[gnu::always_inline]] static V set1(T v) {
-    if constexpr (sizeof(T) == 1)
-      return _mm256_set1_epi8(static_cast<char>(v));
-    else if constexpr (sizeof(T) == 2)
-      return _mm256_set1_epi16(static_cast<short>(v));
-    else if constexpr (sizeof(T) == 4)
-      return _mm256_set1_epi32(static_cast<int>(v));
-    else
-      return _mm256_set1_epi64x(static_cast<long long>(v));
-  }
-  template <typename T>
-  [[gnu::always_inline]] static V eq(V a, V b) {
-    if constexpr (sizeof(T) == 1)
-      return _mm256_cmpeq_epi8(a, b);
-    else if constexpr (sizeof(T) == 2)
-      return _mm256_cmpeq_epi16(a, b);
-    else if constexpr (sizeof(T) == 4)
-      return _mm256_cmpeq_epi32(a, b);
-    else
-      return _mm256_cmpeq_epi64(a, b);
-  }
-  template <typename T>
-  [[gnu::always_inline]] static V sub(V a, V b) {
-    if constexpr (sizeof(T) == 1)
-      return _mm256_sub_epi8(a, b);
-    else if constexpr (sizeof(T) == 2)
-      return _mm256_sub_epi16(a, b);
-    else if constexpr (sizeof(T) == 4)
-      return _mm256_sub_epi32(a, b);
-    else
-      return _mm256_sub_epi64(a, b);
-  }
-  template <typename T>
-  [[gnu::always_inline]] static V add(V a, V b) {
-    if constexpr (sizeof(T) == 1)
-      return _mm256_add_epi8(a, b);
-    else if constexpr (sizeof(T) == 2)
-      return _mm256_add_epi16(a, b);
-    else if constexpr (sizeof(T) == 4)
-      return _mm256_add_epi32(a, b);
-    else
-      return _mm256_add_epi64(a, b);
-  }
-  template <typename T>
-  [[gnu::always_inline]] static V min_u(V a, V b) {
-    if constexpr (sizeof(T) == 1)
-      return _mm256_min_epu8(a, b);
-    else if constexpr (sizeof(T) == 2)
-      return _mm256_min_epu16(a, b);
-    else
-      return _mm256_min_epu32(a, b);
-  }
-  [[gnu::always_inline]] static V gt64(V a, V b) { return _mm256_cmpgt_epi64(a, b); }
-  [[gnu::always_inline]] static V add32(V a, V b) { return _mm256_add_epi32(a, b); }
-  [[gnu::always_inline]] static u32 sum32(V t) {
-    return simd<16>::sum32(_mm_add_epi32(low(t), _mm256_extracti128_si256(t, 1)));
-  }
-};
-#endif
-
-template <u32 W>
-using vec_t = typename simd<W>::V;
-template <u32 W>
-using simd_of = simd<W>;
-
-// v in every lane of T's width (16 bytes).
-template <typename T>
-inline __m128i broadcast(T v) {
-  return simd<16>::set1(v);
-}
-
+namespace zep::detail::ZEP_TARGET_NAME {
 // ---- lane predicates -----------------------------------------------------------
 // A predicate gives each block a score; the scores of a step's blocks are
 // folded with combine(), and hits() turns a score, or a folded one, into a
@@ -792,4 +601,4 @@ inline u32 sum_words(const void *data, u32 n, u32 s) {
   return add_words(v, n % per_block, s);
 }
 
-}  // namespace zep::detail::ZEP_SHAPES_NAME
+}  // namespace zep::detail::ZEP_TARGET_NAME

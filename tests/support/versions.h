@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "zepmem/multiversion.hpp"
+#include "common/multiversion.hpp"
 
 namespace zep::test {
 
