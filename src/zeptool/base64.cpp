@@ -314,13 +314,13 @@ template <u32 W, u32 K = 0>
 void store_lanes(typename simd<W>::V v, Byte *out) {
   const __m128i lane = simd<W>::template lane<K>(v);
   if constexpr (K + 1 < simd<W>::lanes) {
-    simd<16>::storeu(out + 12 * K, lane);
+    simd<16>::storeu(out + size_t{12} * K, lane);
     store_lanes<W, K + 1>(v, out);
   } else {
     const u64 lo = u64(_mm_cvtsi128_si64(lane));
     const u32 hi = u32(_mm_cvtsi128_si32(_mm_srli_si128(lane, 8)));
-    memcpy(out + 12 * K, &lo, 8);
-    memcpy(out + 12 * K + 8, &hi, 4);
+    memcpy(out + size_t{12} * K, &lo, 8);
+    memcpy(out + size_t{12} * K + 8, &hi, 4);
   }
 }
 

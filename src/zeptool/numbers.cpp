@@ -14,11 +14,16 @@
 namespace {
 using zep::detail::ascii::is_digit;
 
-// Every byte's hex digit value, -1 for a byte that is none.
+// Every byte's hex digit value, k_not_hex for a byte that is none: a bit
+// that no digit has, so that one test of the digits' OR finds any.
+constexpr Byte k_not_hex = 0x10;
 struct HexValues {
-  signed char v[256];
+  Byte v[256];
   constexpr HexValues() : v() {
-    for (int c = 0; c < 256; ++c) v[c] = static_cast<signed char>(zep::detail::ascii::hex_value(c));
+    for (int c = 0; c < 256; ++c) {
+      const int h = zep::detail::ascii::hex_value(c);
+      v[c] = h < 0 ? k_not_hex : static_cast<Byte>(h);
+    }
   }
 };
 constexpr HexValues k_hex_values;
@@ -144,15 +149,15 @@ int zeptool_GetHexRGB(const char *s) {
   // The length as strnlen(s, 7) finds it, and the six digits' values on the
   // way; nothing past the terminator is read.
   const Byte *b = reinterpret_cast<const Byte *>(s);
-  int digit[6];
+  unsigned digit[6];
   for (int k = 0; k < 6; ++k) {
     if (b[k] == 0) return k == 3 ? 0 : -1;
     digit[k] = k_hex_values.v[b[k]];
   }
   if (b[6] != 0) return -1;
-  if ((digit[0] | digit[1] | digit[2] | digit[3] | digit[4] | digit[5]) < 0) return -1;
-  return (digit[0] << 4 | digit[1]) | (digit[2] << 4 | digit[3]) << 8 |
-         (digit[4] << 4 | digit[5]) << 16;
+  if ((digit[0] | digit[1] | digit[2] | digit[3] | digit[4] | digit[5]) & k_not_hex) return -1;
+  return static_cast<int>((digit[0] << 4 | digit[1]) | (digit[2] << 4 | digit[3]) << 8 |
+                          (digit[4] << 4 | digit[5]) << 16);
 }
 
 int zeptool_GetTaxID(const char *s, u32 *num, char *letters) {
