@@ -324,36 +324,73 @@ void store_lanes(typename simd<W>::V v, Byte *out) {
   }
 }
 
-// Decodes whole blocks of W characters while their bytes fit.
+// The constant vectors of the decoding, made once per run of blocks.
 template <u32 W>
-Blocks decode_blocks(Decoding &d) {
+struct DecodeTables {
   using S = simd<W>;
   using V = typename S::V;
-  constexpr u32 bytes = W / 4 * 3;
-  const V low_class = S::table(b64::k_low_nibble_class);
-  const V high_class = S::table(b64::k_high_nibble_class);
-  const V value_offset = S::table(b64::k_value_offset), group_bytes = S::table(b64::k_group_bytes);
-  const V nibble = S::set1(Byte(0x0F)), slash = S::set1(Byte('/'));
-  const V pairs = S::set1(u32(0x01400140)), groups = S::set1(u32(0x00011000));
-  while (d.i + W <= d.len && d.count + bytes <= d.cap) {
+  V low_class, high_class, value_offset, group_bytes, nibble, slash, pairs, groups;
+  // Written out: an implicit constructor would not take this version's target.
+  DecodeTables()
+      : low_class(S::table(b64::k_low_nibble_class)),
+        high_class(S::table(b64::k_high_nibble_class)),
+        value_offset(S::table(b64::k_value_offset)),
+        group_bytes(S::table(b64::k_group_bytes)),
+        nibble(S::set1(Byte(0x0F))),
+        slash(S::set1(Byte('/'))),
+        pairs(S::set1(u32(0x01400140))),
+        groups(S::set1(u32(0x00011000))) {}
+};
+
+// Decodes the block of W characters at p = d.text + d.i, which lies in one
+// page, and moves past it; false, with nothing written, when it holds a
+// character outside the alphabet.
+template <u32 W>
+[[gnu::always_inline]] inline bool decode_block(Decoding &d, const char *p,
+                                                const DecodeTables<W> &t) {
+  using S = simd<W>;
+  using V = typename S::V;
+  const V c = S::loadu(p);
+  const V high = S::and_(S::template srl32<4>(c), t.nibble);
+  const V clash =
+      S::and_(S::shuffle8(t.low_class, S::and_(c, t.nibble)), S::shuffle8(t.high_class, high));
+  if (S::mask(S::template eq<Byte>(clash, S::zero())) != u32(u64{1} << W) - 1) return false;
+  const V v = S::template add<Byte>(
+      c,
+      S::shuffle8(t.value_offset, S::template add<Byte>(high, S::template eq<Byte>(c, t.slash))));
+  // Values a b c d to a << 6 | b and c << 6 | d, then to one 24-bit group.
+  const V joined = S::madd16(S::maddubs16(v, t.pairs), t.groups);
+  store_lanes<W>(S::shuffle8(joined, t.group_bytes), d.out + d.count);
+  d.i += W;
+  d.count += W / 4 * 3;
+  return true;
+}
+
+// Decodes whole blocks of W characters while their bytes fit. A block across
+// a page boundary goes in halves, each half that lies in one page as a block
+// of its own and the other character by character.
+template <u32 W>
+Blocks decode_blocks(Decoding &d) {
+  const DecodeTables<W> t;
+  while (d.i + W <= d.len && d.count + W / 4 * 3 <= d.cap) {
     const char *p = d.text + d.i;
-    if (!within_one_page<W>(p)) {
-      if (!decode_chars(d, d.i + W)) return Blocks::ended;
+    if (within_one_page<W>(p)) {
+      if (!decode_block<W>(d, p, t)) return Blocks::by_chars;
       continue;
     }
-    const V c = S::loadu(p);
-    const V high = S::and_(S::template srl32<4>(c), nibble);
-    const V clash =
-        S::and_(S::shuffle8(low_class, S::and_(c, nibble)), S::shuffle8(high_class, high));
-    if (S::mask(S::template eq<Byte>(clash, S::zero())) != u32(u64{1} << W) - 1)
-      return Blocks::by_chars;
-    const V v = S::template add<Byte>(
-        c, S::shuffle8(value_offset, S::template add<Byte>(high, S::template eq<Byte>(c, slash))));
-    // Values a b c d to a << 6 | b and c << 6 | d, then to one 24-bit group.
-    const V joined = S::madd16(S::maddubs16(v, pairs), groups);
-    store_lanes<W>(S::shuffle8(joined, group_bytes), d.out + d.count);
-    d.i += W;
-    d.count += bytes;
+    if constexpr (W > 16) {
+      const DecodeTables<W / 2> halves;
+      for (int half = 0; half < 2; ++half) {
+        const char *q = d.text + d.i;
+        if (within_one_page<W / 2>(q)) {
+          if (!decode_block<W / 2>(d, q, halves)) return Blocks::by_chars;
+        } else if (!decode_chars(d, d.i + W / 2)) {
+          return Blocks::ended;
+        }
+      }
+    } else if (!decode_chars(d, d.i + W)) {
+      return Blocks::ended;
+    }
   }
   return Blocks::rest;
 }
