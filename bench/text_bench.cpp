@@ -157,15 +157,20 @@ std::string cyrillic() {
   });
 }
 
-struct Input {
-  const char *name;
-  std::string full;
-};
+// The inputs by name; each is made on the first benchmark that reads it, so
+// that a run of other benchmarks makes none.
+constexpr const char *k_input_names[] = {"headers", "accented", "euro", "cyrillic"};
+constexpr size_t k_inputs = sizeof k_input_names / sizeof k_input_names[0];
 
-std::vector<Input> &inputs() {
-  static std::vector<Input> in = {
-      {"headers", headers()}, {"accented", accented()}, {"euro", euro()}, {"cyrillic", cyrillic()}};
-  return in;
+const std::string &input(size_t i) {
+  static std::string made[k_inputs];
+  static bool done[k_inputs];
+  std::string (*const make[k_inputs])() = {headers, accented, euro, cyrillic};
+  if (!done[i]) {
+    made[i] = make[i]();
+    done[i] = true;
+  }
+  return made[i];
 }
 
 // One input cut to a size, in every form the benchmarks read it.
@@ -210,11 +215,11 @@ Text make_text(const std::string &full, size_t size) {
 }
 
 // Texts are made on the first benchmark that needs them, and kept.
-const Text &text(size_t input, size_t size) {
-  static std::vector<Text> made[4][3];
+const Text &text(size_t which, size_t size) {
+  static std::vector<Text> made[k_inputs][3];
   const size_t k = size == 64 ? 0 : size == 4096 ? 1 : 2;
-  std::vector<Text> &slot = made[input][k];
-  if (slot.empty()) slot.push_back(make_text(inputs()[input].full, size));
+  std::vector<Text> &slot = made[which][k];
+  if (slot.empty()) slot.push_back(make_text(input(which), size));
   return slot[0];
 }
 
@@ -227,9 +232,9 @@ std::vector<char> &scratch() {
 // run(text, state) holds the timed loop; the bytes counted are the input's.
 template <typename Run>
 void add_text(const std::string &fn, const std::string &impl, Run run) {
-  for (size_t i = 0; i < 4; ++i) {
+  for (size_t i = 0; i < k_inputs; ++i) {
     auto *b = benchmark::RegisterBenchmark(
-        ("text/" + fn + "/" + impl + "/" + inputs()[i].name).c_str(),
+        ("text/" + fn + "/" + impl + "/" + k_input_names[i]).c_str(),
         [i, run](benchmark::State &st) {
           const Text &t = text(i, size_t(st.range(0)));
           run(t, st);
@@ -656,12 +661,12 @@ void register_base64() {
 // headers and another number. Sizes around the ring's first 512 bytes too.
 void register_print() {
   auto *z = benchmark::RegisterBenchmark("text/Print/zep/headers", [](benchmark::State &st) {
-    const std::string s = inputs()[0].full.substr(0, size_t(st.range(0)) - 12);
+    const std::string s = input(0).substr(0, size_t(st.range(0)) - 12);
     timed(st, [&] { return zeptool_Print("%5d %s %4u", 12345, s.c_str(), 6789u); });
     st.SetBytesProcessed(st.range(0) * st.iterations());
   });
   auto *c = benchmark::RegisterBenchmark("text/Print/snprintf/headers", [](benchmark::State &st) {
-    const std::string s = inputs()[0].full.substr(0, size_t(st.range(0)) - 12);
+    const std::string s = input(0).substr(0, size_t(st.range(0)) - 12);
     std::vector<char> out(size_t(st.range(0)) + 1);
     timed(st,
           [&] { return snprintf(out.data(), out.size(), "%5d %s %4u", 12345, s.c_str(), 6789u); });
