@@ -105,6 +105,32 @@ struct simd<16> {
     t = _mm_add_epi32(t, _mm_shuffle_epi32(t, 0xB1));
     return static_cast<u32>(_mm_cvtsi128_si32(t));
   }
+
+  // Byte shuffles work within each 16-byte lane: a vector is `lanes` lanes,
+  // lane<K> the K-th, loaded from p + K * stride by load_lanes, and a
+  // 16-byte table stands in every lane. The shuffle and the byte multiply-add
+  // are SSSE3: only the x86-64-v3 inclusion instantiates them.
+  static constexpr u32 lanes = 1;
+  template <u32 K>
+  [[gnu::always_inline]] static __m128i lane(V a) {
+    static_assert(K == 0);
+    return a;
+  }
+  [[gnu::always_inline]] static V load_lanes(const void *p, u32) { return loadu(p); }
+  [[gnu::always_inline]] static V table(const void *t16) { return loadu(t16); }
+  [[gnu::always_inline]] static V shuffle8(V table, V index) {
+    return _mm_shuffle_epi8(table, index);
+  }
+  template <int N>
+  [[gnu::always_inline]] static V srl32(V a) {
+    return _mm_srli_epi32(a, N);
+  }
+  [[gnu::always_inline]] static V gt8(V a, V b) { return _mm_cmpgt_epi8(a, b); }
+  [[gnu::always_inline]] static V subs_u8(V a, V b) { return _mm_subs_epu8(a, b); }
+  [[gnu::always_inline]] static V maddubs16(V a, V b) { return _mm_maddubs_epi16(a, b); }
+  [[gnu::always_inline]] static V madd16(V a, V b) { return _mm_madd_epi16(a, b); }
+  [[gnu::always_inline]] static V mulhi_u16(V a, V b) { return _mm_mulhi_epu16(a, b); }
+  [[gnu::always_inline]] static V mullo16(V a, V b) { return _mm_mullo_epi16(a, b); }
 };
 
 #if defined(ZEP_TARGET_V3)
@@ -190,6 +216,34 @@ struct simd<32> {
   [[gnu::always_inline]] static u32 sum32(V t) {
     return simd<16>::sum32(_mm_add_epi32(low(t), _mm256_extracti128_si256(t, 1)));
   }
+
+  static constexpr u32 lanes = 2;
+  template <u32 K>
+  [[gnu::always_inline]] static __m128i lane(V a) {
+    static_assert(K < 2);
+    return _mm256_extracti128_si256(a, K);
+  }
+  [[gnu::always_inline]] static V load_lanes(const void *p, u32 stride) {
+    const Byte *b = static_cast<const Byte *>(p);
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(simd<16>::loadu(b)),
+                                   simd<16>::loadu(b + stride), 1);
+  }
+  [[gnu::always_inline]] static V table(const void *t16) {
+    return _mm256_broadcastsi128_si256(simd<16>::loadu(t16));
+  }
+  [[gnu::always_inline]] static V shuffle8(V table, V index) {
+    return _mm256_shuffle_epi8(table, index);
+  }
+  template <int N>
+  [[gnu::always_inline]] static V srl32(V a) {
+    return _mm256_srli_epi32(a, N);
+  }
+  [[gnu::always_inline]] static V gt8(V a, V b) { return _mm256_cmpgt_epi8(a, b); }
+  [[gnu::always_inline]] static V subs_u8(V a, V b) { return _mm256_subs_epu8(a, b); }
+  [[gnu::always_inline]] static V maddubs16(V a, V b) { return _mm256_maddubs_epi16(a, b); }
+  [[gnu::always_inline]] static V madd16(V a, V b) { return _mm256_madd_epi16(a, b); }
+  [[gnu::always_inline]] static V mulhi_u16(V a, V b) { return _mm256_mulhi_epu16(a, b); }
+  [[gnu::always_inline]] static V mullo16(V a, V b) { return _mm256_mullo_epi16(a, b); }
 };
 #endif
 

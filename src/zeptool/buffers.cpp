@@ -12,8 +12,14 @@
 //   field, instead of a search past the terminator;
 // - a ring text stays valid until eight further slots have been handed out,
 //   so a call reads its texts before it takes a slot: zeptool_Print formats
-//   into a stack buffer, or for a long text into a kept staging block, and
-//   only then copies into its slot;
+//   into a kept staging block (a stack buffer until the first long text),
+//   and only then puts the text into its slot;
+// - zeptool_Print formats a text once when it fits the staging block, which
+//   grows to the longest text yet (the C library's vsnprintf is slow on what
+//   it must drop, so a pass that does not fit costs as much as the text);
+//   a long text's slot then takes the staging block itself, and the slot's
+//   block, never larger, becomes the staging block: no copy, and no slot's
+//   capacity ever shrinks;
 // - a successful allocation may change errno (ISO C allows it), so the ring
 //   functions give it back as the caller left it, and both passes of a long
 //   zeptool_Print see the caller's errno for %m.
@@ -104,16 +110,19 @@ char *zeptool_Print(const char *format, ...) {
   // format itself, may lie in the slot that this call takes.
   const int caller_errno = errno;
   char first[k_slot_step];
+  bool staged = stage != nullptr;  // the text is made in the staging block
+  char *block = staged ? stage : first;
+  const u32 block_cap = staged ? stage_cap : u32(sizeof first);
   va_list args;
   va_start(args, format);
   va_list again;
   va_copy(again, args);
-  int n = vsnprintf(first, sizeof first, format, args);
+  int n = vsnprintf(block, block_cap, format, args);
   va_end(args);
-  const char *text = first;
-  if (n >= 0 && u32(n) >= sizeof first) {
-    // Growing the staging block may change errno, and %m shows the caller's
-    // in both passes. The length copied is the one the second pass gave for
+  if (n >= 0 && u32(n) >= block_cap) {
+    // Longer than any text yet: formatted again into the staging block
+    // grown to fit it. Growing may change errno, and %m shows the caller's
+    // in both passes. The length used is the one the second pass gave for
     // the bytes it wrote; a text that no longer fits is refused.
     if (!reserve(stage, stage_cap, u32(n) + 1)) {
       n = -1;
@@ -121,20 +130,34 @@ char *zeptool_Print(const char *format, ...) {
       errno = caller_errno;
       n = vsnprintf(stage, stage_cap, format, again);
       if (n >= 0 && u32(n) >= stage_cap) n = -1;
-      text = stage;
+      block = stage;
+      staged = true;
     }
   }
   va_end(again);
   if (n < 0) return empty_text();
   u32 size = k_slot_step;
   char *buf = zeptool_GetBuf(&size);
+  const bool is_long = buf && u32(n) >= k_slot_step;
   if (buf && u32(n) >= size) {
     // Too long for the first slot: the next one is sized for the exact text.
     u32 need = u32(n) + 1;
     buf = zeptool_GetBuf(&need);
   }
   if (!buf) return empty_text();
-  memcpy(buf, text, size_t(n) + 1);
+  const Byte slot = Byte((p_buf->next + k_zeptool_MinTxtB - 1) % k_zeptool_MinTxtB);
+  if (is_long && staged && p_buf->cap[slot] <= stage_cap) {
+    // The slot takes the staged text's block; its own becomes the stage.
+    char *const text = stage;
+    const u32 slot_cap = p_buf->cap[slot];
+    p_buf->buf[slot] = text;
+    p_buf->cap[slot] = stage_cap;
+    stage = buf;
+    stage_cap = slot_cap;
+    buf = text;
+  } else {
+    memcpy(buf, block, size_t(n) + 1);
+  }
   errno = caller_errno;
   return buf;
 }

@@ -2,12 +2,17 @@
 // datetext.cpp: packed dates and times and time_t values as short texts in a
 // choice of styles, and the parsers of time and date texts. An unset value
 // prints as dashes of its style's shape. Every text is formatted with a
-// bound; a text too long for its buffer is cut.
+// bound; a text too long for its buffer is cut. The dates and the local date
+// and time are written digit by digit, as printf's %u and %0Nu would write
+// them, at a fraction of a formatted call's cost.
 #include <stdarg.h>
 #include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
 #include <time.h>
 
 #include "ascii.hpp"
+#include "numbers.hpp"
 #include "zeptool.h"
 
 namespace {
@@ -32,6 +37,36 @@ struct Out {
     if (wrote <= 0) return;
     const size_t end = len + static_cast<size_t>(wrote);
     len = end < size - 1 ? end : size - 1;
+  }
+  // The n characters at s, cut where the buffer ends.
+  void text(const char *s, size_t n) {
+    if (len + n + 1 <= size) {
+      memcpy(buf + len, s, n);
+      len += n;
+    } else {
+      for (size_t i = 0; i < n && len + 1 < size; ++i) buf[len++] = s[i];
+    }
+    buf[len] = '\0';
+  }
+  void text(const char *s) { text(s, strlen(s)); }
+  void chr(char c) { text(&c, 1); }
+  // v in decimal with at least width digits, zeros in front: printf's %0*u.
+  // Fields of one or two digits, the usual case, take one step.
+  void num(unsigned v, unsigned width) {
+    if (v < 100 && width <= 2) {
+      const char pair[2] = {char('0' + v / 10), char('0' + v % 10)};
+      const bool one = v < 10 && width < 2;
+      text(pair + one, 2 - one);
+      return;
+    }
+    char digits[10];
+    unsigned n = 0;
+    do {
+      digits[sizeof digits - 1 - n++] = char('0' + v % 10);
+      v /= 10;
+    } while (v != 0);
+    for (; n < width; ++n) digits[sizeof digits - 1 - n] = '0';
+    text(digits + sizeof digits - n, n);
   }
 };
 
@@ -64,20 +99,29 @@ char *time_text(Out out, Byte style, u32 whole, unsigned h, unsigned m, unsigned
   return out.buf;
 }
 
-// The fields a date style prints, in its order.
+// The fields a date style prints, in its order, each with at least its
+// number of digits, and the character between them (none for 0).
 enum DateField : Byte { D, M, Y, YY };  // YY: the year's last two digits
 struct DateStyle {
-  const char *fmt, *dashes;
-  DateField first, second, third;
+  bool form;
+  const char *dashes;
+  DateField field[3];
+  Byte width[3];
+  char sep;
 };
 // Styles 1 to 11; 5 to 8 have no form.
 constexpr DateStyle k_date_styles[] = {
-    {"%u/%u/%u", "--/--/----", M, D, Y}, {"%u/%u/%u", "--/--/----", D, M, Y},
-    {"%u/%u/%u", "----/--/--", Y, M, D}, {"%04u%02u%02u", "--------", Y, M, D},
-    {nullptr, nullptr, D, D, D},         {nullptr, nullptr, D, D, D},
-    {nullptr, nullptr, D, D, D},         {nullptr, nullptr, D, D, D},
-    {"%u/%u/%02u", nullptr, M, D, YY},   {"%u/%u/%02u", nullptr, D, M, YY},
-    {"%02u/%u/%u", nullptr, YY, M, D},
+    {true, "--/--/----", {M, D, Y}, {0, 0, 0}, '/'},  // %u/%u/%u
+    {true, "--/--/----", {D, M, Y}, {0, 0, 0}, '/'},  // %u/%u/%u
+    {true, "----/--/--", {Y, M, D}, {0, 0, 0}, '/'},  // %u/%u/%u
+    {true, "--------", {Y, M, D}, {4, 2, 2}, 0},      // %04u%02u%02u
+    {false, nullptr, {}, {}, 0},
+    {false, nullptr, {}, {}, 0},
+    {false, nullptr, {}, {}, 0},
+    {false, nullptr, {}, {}, 0},
+    {true, nullptr, {M, D, YY}, {0, 0, 2}, '/'},  // %u/%u/%02u
+    {true, nullptr, {D, M, YY}, {0, 0, 2}, '/'},  // %u/%u/%02u
+    {true, nullptr, {YY, M, D}, {2, 0, 0}, '/'},  // %02u/%u/%u
 };
 constexpr Byte k_date_style_count = sizeof k_date_styles / sizeof k_date_styles[0];
 
@@ -91,13 +135,39 @@ const char *date_placeholder(Byte style) {
 
 // Day d, month m and year y in a date style; styles without a form add nothing.
 void date_text(Out &out, Byte style, unsigned d, unsigned m, unsigned y) {
-  if (style < 1 || style > k_date_style_count || !k_date_styles[style - 1].fmt) return;
+  if (style < 1 || style > k_date_style_count || !k_date_styles[style - 1].form) return;
   const DateStyle &ds = k_date_styles[style - 1];
   const unsigned field[] = {d, m, y, y % 100};
-  out.add(ds.fmt, field[ds.first], field[ds.second], field[ds.third]);
+  for (int k = 0; k < 3; ++k) {
+    if (k > 0 && ds.sep) out.chr(ds.sep);
+    out.num(field[ds.field[k]], ds.width[k]);
+  }
 }
 
 constexpr Byte k_no_separator = 0x10;
+
+// localtime's answer without its cost: localtime looks at TZ and reloads the
+// zone's rules on every call (with TZ unset, a stat of the zone file), while
+// localtime_r only loads them once. TZ is looked up on every call here too
+// and the rules reloaded when it differs from the last call's, so a program
+// that changes TZ sees its new zone as it did with localtime; what is not
+// seen is a zone file changed on disk while the process runs.
+const struct tm *local_time(time_t t, struct tm &out) {
+  static bool known = false;  // seen is what TZ held at the last call
+  static bool seen_set = false;
+  static char seen[256];
+  const char *tz = getenv("TZ");
+  const bool same = known && (tz != nullptr) == seen_set && (!tz || strcmp(tz, seen) == 0);
+  if (!same) {
+    tzset();
+    const size_t n = tz ? strlen(tz) : 0;
+    // A TZ too long to keep is looked at anew every time.
+    known = n < sizeof seen;
+    seen_set = tz != nullptr;
+    if (known && tz) memcpy(seen, tz, n + 1);
+  }
+  return localtime_r(&t, &out);
+}
 
 }  // namespace
 
@@ -119,7 +189,7 @@ char *zeptool_GetDate16b(Word v, Byte style) {
   Out out(buf);
   if (style == 0) return buf;
   if (v == 0) {
-    out.add("%s", date_placeholder(style));
+    out.text(date_placeholder(style));
     return buf;
   }
   Word d, m, y;
@@ -135,24 +205,36 @@ char *zeptool_GetuDateTime(const time_t *t, Byte dstyle, Byte tstyle) {
   dstyle = static_cast<Byte>(dstyle & ~k_no_separator);
   if (!t || (dstyle == 0 && tstyle == 0)) return buf;
   // An unset time and one that localtime cannot convert both print dashes.
-  const struct tm *tm = *t > 0 ? localtime(t) : nullptr;
+  struct tm local;
+  const struct tm *tm = *t > 0 ? local_time(*t, local) : nullptr;
   if (dstyle != 0) {
     if (tm)
       date_text(out, dstyle, static_cast<unsigned>(tm->tm_mday),
                 static_cast<unsigned>(tm->tm_mon) + 1, static_cast<unsigned>(tm->tm_year) + 1900u);
     else
-      out.add("%s", date_placeholder(dstyle));
+      out.text(date_placeholder(dstyle));
   }
-  if (dstyle != 0 && tstyle != 0 && !joined) out.add("%s", dstyle == 4 && tstyle == 4 ? "-" : " ");
+  if (dstyle != 0 && tstyle != 0 && !joined) out.chr(dstyle == 4 && tstyle == 4 ? '-' : ' ');
   if (tm) {
     const unsigned h = static_cast<unsigned>(tm->tm_hour), m = static_cast<unsigned>(tm->tm_min),
                    s = static_cast<unsigned>(tm->tm_sec);
-    if (tstyle == 1) out.add("%u:%02u", h, m);
-    if (tstyle == 2) out.add("%u:%02u:%02u", h, m, s);
-    if (tstyle == 4) out.add("%02u%02u%02u", h, m, s);
+    if (tstyle == 1 || tstyle == 2) {  // %u:%02u, %u:%02u:%02u
+      out.num(h, 0);
+      out.chr(':');
+      out.num(m, 2);
+      if (tstyle == 2) {
+        out.chr(':');
+        out.num(s, 2);
+      }
+    }
+    if (tstyle == 4) {  // %02u%02u%02u
+      out.num(h, 2);
+      out.num(m, 2);
+      out.num(s, 2);
+    }
   } else {
-    if (tstyle == 1) out.add("%s", "--:--");
-    if (tstyle == 2) out.add("%s", "--:--:--");
+    if (tstyle == 1) out.text("--:--");
+    if (tstyle == 2) out.text("--:--:--");
   }
   return buf;
 }
@@ -160,16 +242,16 @@ char *zeptool_GetuDateTime(const time_t *t, Byte dstyle, Byte tstyle) {
 u32 zeptool_GetTimeV(const char *text, Byte kind) {
   if (!text || (kind != 2 && kind != 5)) return 0;
   const char *p = text;
-  const int a = zeptool_GetNum(&p);
+  const int a = zep::detail::read_num(p);
   if (a < 0 || a > 59 || *p != ':') return 0;
   ++p;
-  const int b = zeptool_GetNum(&p);
+  const int b = zep::detail::read_num(p);
   if (b < 0 || b > 60) return 0;
   u32 h = 0, m = static_cast<u32>(a), s = static_cast<u32>(b);
   if (*p == ':') {
     if (a > 23 || b == 60) return 0;
     ++p;
-    const int c = zeptool_GetNum(&p);
+    const int c = zep::detail::read_num(p);
     if (c < 0 || c > 60) return 0;
     h = static_cast<u32>(a);
     m = static_cast<u32>(b);
@@ -178,11 +260,11 @@ u32 zeptool_GetTimeV(const char *text, Byte kind) {
   int f = 0;
   if (*p == '.' || *p == ',') {
     ++p;
-    f = zeptool_GetNum(&p);
+    f = zep::detail::read_num(p);
     if (f < 0) return 0;
     while (f > 9999) f /= 10;
   }
-  zeptool_SkipSpc(&p, " \t");
+  zep::detail::skip_blanks(p);
   if (*p != '\0') return 0;
   if (kind == 2) return h * 1800 + m * 30 + s / 2;
   return h * 36000000 + m * 600000 + s * 10000 + static_cast<u32>(f);

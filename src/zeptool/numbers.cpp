@@ -3,6 +3,8 @@
 // bytes, byte order, IPv4 addresses with ports, hex colours and tax
 // identifiers. A cursor is a pointer to a text pointer that a reader moves
 // past what it consumed, and only on success.
+#include "numbers.hpp"
+
 #include <stdio.h>
 #include <string.h>
 
@@ -11,6 +13,20 @@
 
 namespace {
 using zep::detail::ascii::is_digit;
+
+// Every byte's hex digit value, k_not_hex for a byte that is none: a bit
+// that no digit has, so that one test of the digits' OR finds any.
+constexpr Byte k_not_hex = 0x10;
+struct HexValues {
+  Byte v[256];
+  constexpr HexValues() : v() {
+    for (int c = 0; c < 256; ++c) {
+      const int h = zep::detail::ascii::hex_value(c);
+      v[c] = h < 0 ? k_not_hex : static_cast<Byte>(h);
+    }
+  }
+};
+constexpr HexValues k_hex_values;
 using zep::detail::ascii::is_letter;
 using zep::detail::ascii::to_upper;
 
@@ -50,17 +66,7 @@ void zeptool_SkipSpc(const char **cursor, const char *set) {
 
 int zeptool_GetNum(const char **cursor) {
   if (!cursor || !*cursor) return 0;
-  const char *p = *cursor;
-  zeptool_SkipSpc(&p, " \t");
-  const bool negative = *p == '-';
-  if (*p == '-' || *p == '+') ++p;
-  long long v = 0;
-  for (; is_digit(*p); ++p) {
-    v = v * 10 + (*p - '0');
-    if (v > 2147483647) return 0;  // overflow: the cursor stays unmoved
-  }
-  *cursor = p;
-  return int(negative ? -v : v);
+  return zep::detail::read_num(*cursor);
 }
 
 char *zeptool_GetHex(Byte b) {
@@ -140,13 +146,18 @@ char *zeptool_GetIPp(u32 addr, Word port) {
 
 int zeptool_GetHexRGB(const char *s) {
   if (!s) return -1;
-  const size_t n = strnlen(s, 7);
-  if (n == 3) return 0;
-  if (n != 6) return -1;
-  const int red = zeptool_GetHexByte(s), green = zeptool_GetHexByte(s + 2),
-            blue = zeptool_GetHexByte(s + 4);
-  if (red < 0 || green < 0 || blue < 0) return -1;
-  return red + green * 256 + blue * 65536;
+  // The length as strnlen(s, 7) finds it, and the six digits' values on the
+  // way; nothing past the terminator is read.
+  const Byte *b = reinterpret_cast<const Byte *>(s);
+  unsigned digit[6];
+  for (int k = 0; k < 6; ++k) {
+    if (b[k] == 0) return k == 3 ? 0 : -1;
+    digit[k] = k_hex_values.v[b[k]];
+  }
+  if (b[6] != 0) return -1;
+  if ((digit[0] | digit[1] | digit[2] | digit[3] | digit[4] | digit[5]) & k_not_hex) return -1;
+  return static_cast<int>((digit[0] << 4 | digit[1]) | (digit[2] << 4 | digit[3]) << 8 |
+                          (digit[4] << 4 | digit[5]) << 16);
 }
 
 int zeptool_GetTaxID(const char *s, u32 *num, char *letters) {

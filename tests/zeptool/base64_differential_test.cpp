@@ -7,7 +7,9 @@
 // where decoding ends, texts that end at an inaccessible page (len ending
 // there too, or reaching past it after the data's end) and texts that cross
 // a page boundary. Encoding: the same characters, terminator and
-// untouched rest for every length and capacity around the end.
+// untouched rest for every length and capacity around the end, with the
+// input ending at an inaccessible page. Every case runs through the public
+// functions and through every processor version of the entries behind them.
 #include <gtest/gtest.h>
 #include <string.h>
 
@@ -16,10 +18,41 @@
 #include <vector>
 
 #include "support/guarded.h"
+#include "support/versions.h"
 #include "zeptool.h"
 
 namespace {
 using zep::test::GuardedPages;
+using zep::test::Implementation;
+
+using t_decode = u32(const char *, Word, Byte *, Word);
+using t_encode = u32(const Byte *, Word, char *, Word);
+
+// The public function first, then every version this processor runs.
+template <typename Fn>
+std::vector<Implementation<Fn>> with_versions(Fn *pub, const char *pub_name, const char *entry) {
+  std::vector<Implementation<Fn>> all = {{pub, pub_name}};
+  for (const auto &v : zep::test::versions_named<Fn>(entry)) all.push_back(v);
+  return all;
+}
+const std::vector<Implementation<t_decode>> &decoders() {
+  static const auto all =
+      with_versions<t_decode>(zeptool_DecodeB64, "zeptool_DecodeB64", "b64_decode");
+  return all;
+}
+const std::vector<Implementation<t_encode>> &encoders() {
+  static const auto all =
+      with_versions<t_encode>(zeptool_EncodeB64, "zeptool_EncodeB64", "b64_encode");
+  return all;
+}
+
+// Each direction has a version per processor level up to this processor's.
+TEST(Base64Differential, EveryVersionIsListed) {
+  const size_t levels =
+      zep::test::resolved_versions_only() ? 1 : size_t{zep::detail::processor_level_now()} + 1;
+  EXPECT_EQ(1 + levels, decoders().size());
+  EXPECT_EQ(1 + levels, encoders().size());
+}
 
 const char k_alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
@@ -61,12 +94,16 @@ class Differential {
   bool same(const char *text, Word len, Word cap) {
     std::vector<Byte> want(cap + 1, 0x5C);
     const u32 expected = reference_decode(text, len, want.data(), cap);
-    Byte *out = out_.ending_at_guard<Byte>(cap);
-    memset(out, 0x5C, cap);
-    const u32 got = zeptool_DecodeB64(text, len, out, cap);
-    EXPECT_EQ(expected, got) << describe(text, len, cap);
-    EXPECT_EQ(0, memcmp(want.data(), out, cap)) << describe(text, len, cap);
-    return expected == got && memcmp(want.data(), out, cap) == 0;
+    bool ok = true;
+    for (const auto &f : decoders()) {
+      Byte *out = out_.ending_at_guard<Byte>(cap);
+      memset(out, 0x5C, cap);
+      const u32 got = f(text, len, out, cap);
+      EXPECT_EQ(expected, got) << f.name << " " << describe(text, len, cap);
+      EXPECT_EQ(0, memcmp(want.data(), out, cap)) << f.name << " " << describe(text, len, cap);
+      ok = ok && expected == got && memcmp(want.data(), out, cap) == 0;
+    }
+    return ok;
   }
   // The same text placed so that its last character lies directly before a
   // guard page: a read past len faults.
@@ -121,11 +158,13 @@ TEST(Base64Differential, InPlace) {
     const std::string text = random_text(rng, n) + "==";
     std::vector<Byte> want(n + 1);
     const u32 expected = reference_decode(text.data(), Word(text.size()), want.data(), Word(n + 1));
-    std::string buf = text;
-    const u32 got = zeptool_DecodeB64(buf.data(), Word(buf.size()),
-                                      reinterpret_cast<Byte *>(buf.data()), Word(n + 1));
-    ASSERT_EQ(expected, got) << n;
-    EXPECT_EQ(0, memcmp(want.data(), buf.data(), got)) << n;
+    for (const auto &f : decoders()) {
+      std::string buf = text;
+      const u32 got =
+          f(buf.data(), Word(buf.size()), reinterpret_cast<Byte *>(buf.data()), Word(n + 1));
+      ASSERT_EQ(expected, got) << f.name << " " << n;
+      EXPECT_EQ(0, memcmp(want.data(), buf.data(), got)) << f.name << " " << n;
+    }
   }
 }
 
@@ -136,7 +175,7 @@ TEST(Base64Differential, EveryByteAtEveryPosition) {
   std::mt19937 rng(256);
   const std::string base = random_text(rng, 100);
   for (int c = 0; c < 256; ++c) {
-    for (size_t pos = 0; pos < 72; ++pos) {
+    for (size_t pos = 0; pos < base.size(); ++pos) {
       std::string text = base;
       text[pos] = char(c);
       const u32 full = u32(pos * 3 / 4);
@@ -228,8 +267,11 @@ u32 reference_encode(const Byte *data, Word len, char *out, Word cap) {
   return u32(full.size());
 }
 
+// The input ends at an inaccessible page: a vector block may load bytes
+// beyond its groups only where the input has them.
 TEST(Base64Differential, EncodeEveryLengthAndCapacity) {
   GuardedPages pages(90000);
+  GuardedPages input(48010);
   std::mt19937 rng(3);
   std::vector<Byte> data(48010);
   for (Byte &b : data) b = Byte(rng());
@@ -237,16 +279,20 @@ TEST(Base64Differential, EncodeEveryLengthAndCapacity) {
   for (Word n = 0; n < 200; ++n) lengths.push_back(n);
   for (Word n : {1000, 4095, 4096, 4097, 48000, 48001, 48002}) lengths.push_back(n);
   for (const Word len : lengths) {
+    Byte *in = input.ending_at_guard<Byte>(len);
+    memcpy(in, data.data(), len);
     const u32 full = (len + 2u) / 3 * 4;
     std::vector<Word> caps = {1, 2, 3, 4, 5, 6, 7, 8, 9, 65535};
     for (u32 c = full > 8 ? full - 8 : 1; c <= full + 4; ++c) caps.push_back(Word(c));
     for (const Word cap : caps) {
       std::vector<char> want(cap, '\x5C');
       const u32 expected = reference_encode(data.data(), len, want.data(), cap);
-      char *out = pages.ending_at_guard<char>(cap);
-      memset(out, 0x5C, cap);
-      ASSERT_EQ(expected, zeptool_EncodeB64(data.data(), len, out, cap)) << len << " " << cap;
-      ASSERT_EQ(0, memcmp(want.data(), out, cap)) << len << " " << cap;
+      for (const auto &f : encoders()) {
+        char *out = pages.ending_at_guard<char>(cap);
+        memset(out, 0x5C, cap);
+        ASSERT_EQ(expected, f(in, len, out, cap)) << f.name << " " << len << " " << cap;
+        ASSERT_EQ(0, memcmp(want.data(), out, cap)) << f.name << " " << len << " " << cap;
+      }
     }
   }
 }

@@ -5,8 +5,10 @@
 #include <malloc.h>
 #include <string.h>
 
+#include <random>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "support/fresh_process.h"
 #include "zeptool.h"
@@ -184,6 +186,40 @@ TEST(RingTexts, ArgumentsStillValidInTheRing) {
   const char *list = zeptool_Print("x,%s", long_field.c_str());
   seven_more();
   EXPECT_TRUE(long_field == zeptool_GetTokenStr(list, ',', 1));
+}
+
+// Long texts (2000 bytes, 16 KB, around every size a slot or the staging
+// block can have) between short ones, in rising, falling and mixed order:
+// each comes back whole, and stays whole while three more calls (at most six
+// slots) follow; now and then the text of three calls before is an argument.
+TEST(RingTexts, LongAndShortTextsInTurn) {
+  const std::vector<size_t> sizes = {0,    5,    511,  512,  513,  600,   1023,  1024, 1025,
+                                     2000, 2047, 2048, 2049, 4096, 16383, 16384, 16385};
+  std::vector<size_t> order = sizes;
+  order.insert(order.end(), sizes.rbegin(), sizes.rend());
+  std::mt19937 rng(2000);
+  for (int i = 0; i < 300; ++i) order.push_back(sizes[rng() % sizes.size()]);
+  struct Made {
+    const char *text;
+    std::string want;
+  };
+  std::vector<Made> made;
+  for (size_t i = 0; i < order.size(); ++i) {
+    const std::string fill(order[i], char('a' + i % 26));
+    Made m;
+    if (i % 7 == 6 && made.size() >= 3) {
+      const Made &old = made[made.size() - 3];
+      m.want = old.want + "|" + fill;
+      m.text = zeptool_Print("%s|%s", old.text, fill.c_str());
+    } else {
+      m.want = fill;
+      m.text = zeptool_Print("%s", fill.c_str());
+    }
+    made.push_back(m);
+    for (size_t back = 1; back <= 4 && back <= made.size(); ++back)
+      ASSERT_EQ(made[made.size() - back].want, made[made.size() - back].text)
+          << "call " << i << ", text of " << back - 1 << " calls before";
+  }
 }
 
 TEST(RingTexts, Ident) {
