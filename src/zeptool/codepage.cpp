@@ -111,7 +111,9 @@ char *from_utf8(const char *s, int len, bool crlf, ToPage to_page) {
   const Byte *p = reinterpret_cast<const Byte *>(s);
   Output out;
   Byte prev = 0;  // the last ASCII byte taken, for the CR before a LF
-  for (size_t done = 0; *p != 0 && within(done, len); ++done) {
+  // The limit first: a caller may pass a field of exactly len characters
+  // with no terminator behind it.
+  for (size_t done = 0; within(done, len) && *p != 0; ++done) {
     const Byte c = *p;
     if (c < 0x80) {
       static constexpr Byte k_crlf[2] = {'\r', '\n'};
@@ -138,7 +140,7 @@ char *to_utf8(const char *s, int len, FromPage control) {
   if (s == nullptr) return dt_s;
   const Byte *p = reinterpret_cast<const Byte *>(s);
   Output out;
-  for (size_t done = 0; *p != 0 && within(done, len); ++done, ++p) {
+  for (size_t done = 0; within(done, len) && *p != 0; ++done, ++p) {
     const Byte c = *p;
     if (c < 0x80) {
       // A CR before a LF is dropped: the LF alone ends the line.
