@@ -10,6 +10,44 @@
 
 namespace zep::detail {
 
+constexpr bool is_cont(Byte c) { return (c & 0xC0) == 0x80; }
+constexpr bool is_two_byte_lead(Byte c) { return (c & 0xE0) == 0xC0; }
+
+// Size by the leading 1 bits: continuation bytes count 1, 0xF8..0xFF 5 to 8.
+inline u32 leading_ones_size(Byte c) {
+  if (c < 0x80) return 1;
+  return static_cast<u32>(__builtin_clz(~(static_cast<u32>(c) << 24)));
+}
+
+// Size by the lead-byte patterns: 1 for ASCII and for every non-lead byte.
+constexpr u32 pattern_size(Byte c) {
+  if (c < 0x80) return 1;
+  if ((c & 0xE0) == 0xC0) return 2;
+  if ((c & 0xF0) == 0xE0) return 3;
+  if ((c & 0xF8) == 0xF0) return 4;
+  return 1;
+}
+
+// Past the character at p under the leading-ones rule, stopping at a NUL
+// inside it: the character cut short is still one character.
+inline const Byte *skip_leading_ones(const Byte *p) {
+  const u32 n = leading_ones_size(*p++);
+  for (u32 i = 1; i < n && *p != 0; ++i) ++p;
+  return p;
+}
+
+// Accented Latin-1 letters U+00C0..U+00DF (small letters fold onto them by
+// clearing bit 5) and their plain letter; 0: no entry.
+inline constexpr char k_fold[33] = "aaaaaaaceeeeiiii\0nooooo\0\0uuuu\0\0\0";
+
+// Plain letter for the two-byte sequence lead, next; 0 when it has none. The
+// second byte is not checked to be a continuation byte.
+inline Byte fold_latin1(Byte lead, Byte next) {
+  const u32 code = ((lead & 0x1Fu) << 6) | (next & 0x3Fu);
+  if (code < 0xC0 || code > 0xFF) return 0;
+  return static_cast<Byte>(k_fold[(code & ~0x20u) - 0xC0]);
+}
+
 // Writes the 1 to 3 bytes of code (surrogates included) to out and returns
 // their number; no NUL is written.
 inline int encode_utf8_16(Word code, Byte *out) {
