@@ -107,51 +107,45 @@ using FromPage = Word (*)(Byte c);
 Word latin1_control(Byte) { return 0; }
 Word cp1252_control(Byte c) { return k_cp1252[c - 0x80]; }
 
-// The converters, a version per processor: blocks of ASCII a vector at a
+// The converters, a version per processor: runs of ASCII a vector at a
 // time (text_shapes.hpp).
-template <bool V3>
-char *from_utf8(const char *s, int len, bool crlf, ToPage to_page) {
+template <bool V3, Byte (*ToPage)(u32)>
+char *from_utf8(const char *s, int len, bool crlf) {
   if (dt_sInit() != 0) return nullptr;
   dt_s[0] = 0;
   if (s == nullptr) return dt_s;
-  Output out;
   const Byte *p = reinterpret_cast<const Byte *>(s);
   if constexpr (V3)
-    zep::detail::x86_64_v3::from_utf8_units<32>(p, len, crlf, to_page, out);
-  else
-    zep::detail::baseline::from_utf8_units<16>(p, len, crlf, to_page, out);
-  return out.finish();
+    return zep::detail::x86_64_v3::from_utf8_units<32, Output, ToPage>(p, len, crlf);
+  return zep::detail::baseline::from_utf8_units<16, Output, ToPage>(p, len, crlf);
 }
 
-template <bool V3>
-char *to_utf8(const char *s, int len, FromPage control) {
+template <bool V3, Word (*Control)(Byte)>
+char *to_utf8(const char *s, int len) {
   if (dt_sInit() != 0) return nullptr;
   dt_s[0] = 0;
   if (s == nullptr) return dt_s;
-  Output out;
   const Byte *p = reinterpret_cast<const Byte *>(s);
   if constexpr (V3)
-    zep::detail::x86_64_v3::to_utf8_units<32>(p, len, control, k_replacement, out);
-  else
-    zep::detail::baseline::to_utf8_units<16>(p, len, control, k_replacement, out);
-  return out.finish();
+    return zep::detail::x86_64_v3::to_utf8_units<32, Output, Control, k_replacement>(p, len);
+  return zep::detail::baseline::to_utf8_units<16, Output, Control, k_replacement>(p, len);
 }
 
 template <bool V3>
 char *utf8_to_latin1_version(const char *s, int len, Byte crlf) {
-  return from_utf8<V3>(s, len, crlf != 0, to_latin1);
+  return from_utf8<V3, to_latin1>(s, len, crlf != 0);
 }
 template <bool V3>
 char *utf8_to_cp1252_version(const char *s, int len) {
-  return from_utf8<V3>(s, len, true, to_cp1252);
+  return from_utf8<V3, to_cp1252>(s, len, true);
 }
 template <bool V3>
 char *latin1_to_utf8_version(const char *s, int len) {
-  return to_utf8<V3>(s, len, latin1_control);
+  return to_utf8<V3, latin1_control>(s, len);
 }
 template <bool V3>
 char *cp1252_to_utf8_version(const char *s, int len) {
-  return to_utf8<V3>(s, len, cp1252_control);
+  return to_utf8<V3, cp1252_control>(s, len);
 }
 using t_from_latin1 = char *(const char *, int, Byte);
 using t_convert = char *(const char *, int);

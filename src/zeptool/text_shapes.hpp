@@ -205,49 +205,91 @@ u32 utf8_skip(const char *s, u32 n) {
   return static_cast<u32>(p - start);
 }
 
+// ---- runs of plain bytes -----------------------------------------------------------
+
+// Walks a text from p in aligned blocks. mark(x) gives the bytes of a block
+// that need the walk byte by byte (the NUL always among them); the bytes
+// between them come in runs: run(low, n) gets the n bytes of a run as
+// transform(x) made them, at low, with W bytes readable there, and false
+// from it stops the walk. step(q) handles the marked byte at q and returns
+// the number of bytes it took (those behind q included, a NUL never), or 0
+// to stop. A block is read only where a byte of the text lies.
+template <u32 W, typename Mark, typename Transform, typename Run, typename Step>
+[[gnu::always_inline]] inline void runs(const Byte *p, Mark mark, Transform transform, Run run,
+                                        Step step) {
+  using T = text_ops<W>;
+  using S = typename T::S;
+  alignas(W) Byte low[2 * W];
+  S::store(low + W, S::zero());  // what a run's read behind the block sees
+  const Byte *a = T::block_of(p);
+  u32 pos = static_cast<u32>(p - a);
+  for (;;) {
+    const auto x = T::load(a);
+    const u64 m = mark(x);
+    S::store(low, transform(x));
+    for (;;) {
+      const u64 rest = m >> pos;
+      const u32 k = rest != 0 ? pos + static_cast<u32>(__builtin_ctzll(rest)) : W;
+      if (k > pos && !run(low + pos, k - pos)) return;
+      if (k == W) {
+        a += W;
+        pos = 0;
+        break;
+      }
+      const u32 n = step(a + k);
+      if (n == 0) return;
+      if ((pos = k + n) >= W) {
+        const Byte *q = a + pos;
+        a = T::block_of(q);
+        pos = static_cast<u32>(q - a);
+        break;
+      }
+    }
+  }
+}
+
 // ---- lower-case copies -----------------------------------------------------------
 
 template <u32 W>
 void utf8_to_lower(char *dst, const char *src, Word size) {
   using T = text_ops<W>;
+  using S = typename T::S;
   if (dst == nullptr || src == nullptr || size <= 1) return;
-  const Byte *p = reinterpret_cast<const Byte *>(src);
   u32 out = 0;
   const u32 limit = size - 1u;
-  for (;;) {
-    if (T::aligned(p)) {
-      for (; out + W <= limit; p += W, out += W) {
-        const auto x = T::load(p);
-        if (T::not_plain(x) != 0) break;
-        T::S::storeu(dst + out, T::lower(x));
-      }
-    }
-    if (*p == 0 || out >= limit) break;
-    const Byte c = *p;
-    if (c < 0x80) {
-      dst[out++] = static_cast<char>(ascii::to_lower(c));
-      ++p;
-      continue;
-    }
-    if (is_two_byte_lead(c)) {
-      if (p[1] == 0) break;  // a sequence cut short by the NUL ends the text
-      if (const Byte f = fold_latin1(c, p[1])) {
-        dst[out++] = static_cast<char>(f);
-        p += 2;
-        continue;
-      }
-    }
-    dst[out++] = static_cast<char>(c);
-    ++p;
-  }
+  runs<W>(
+      reinterpret_cast<const Byte *>(src), [](auto x) { return T::not_plain(x); },
+      [](auto x) { return T::lower(x); },
+      [&](const Byte *low, u32 n) {
+        if (out + W <= limit) {
+          S::storeu(dst + out, S::loadu(low));
+          out += n;
+        } else {
+          for (u32 i = 0; i < n && out < limit; ++i) dst[out++] = static_cast<char>(low[i]);
+        }
+        return out < limit;
+      },
+      [&](const Byte *p) -> u32 {
+        const Byte c = *p;
+        if (c == 0 || out >= limit) return 0;
+        if (is_two_byte_lead(c)) {
+          if (p[1] == 0) return 0;  // a sequence cut short by the NUL ends the text
+          if (const Byte f = fold_latin1(c, p[1])) {
+            dst[out++] = static_cast<char>(f);
+            return 2;
+          }
+        }
+        dst[out++] = static_cast<char>(c);  // copied unchanged, one byte a step
+        return 1;
+      });
   dst[out] = 0;
 }
 
 template <u32 W>
 void utf8_clean_to_lower(char *dst, const char *src, Word *steps, Word size) {
   using T = text_ops<W>;
+  using S = typename T::S;
   if (dst == nullptr || src == nullptr || size <= 1) return;
-  const Byte *p = reinterpret_cast<const Byte *>(src);
   u32 out = 0;
   const u32 limit = size - 1u;
   size_t since = 0;  // source bytes consumed since the last output byte
@@ -259,56 +301,57 @@ void utf8_clean_to_lower(char *dst, const char *src, Word *steps, Word size) {
     since = 0;
     dst[out++] = static_cast<char>(c);
   };
-  for (;;) {
-    if (T::aligned(p)) {
-      // A block of ASCII: its letters and digits, lowered, written without a
-      // branch a byte (each byte is written and the output moves on past a
-      // kept one); every other byte is dropped.
-      for (; out + W <= limit && since + W <= max_step; p += W) {
-        const auto x = T::load(p);
-        if (T::not_plain(x) != 0) break;
+  // The runs are the letters and digits, lowered; every other byte goes
+  // byte by byte.
+  runs<W>(
+      reinterpret_cast<const Byte *>(src),
+      [](auto x) {
         const auto low = T::lower(x);
-        using S = typename T::S;
-        const u64 keep = S::mask(S::or_(T::in_range(low, 'a', 'z'), T::in_range(low, '0', '9')));
-        alignas(W) Byte b[W];
-        S::store(b, low);
-        for (u32 i = 0; i < W; ++i) {
-          const u32 k = static_cast<u32>(keep >> i) & 1;
-          ++since;
-          if (steps != nullptr) steps[out] = static_cast<Word>(since);
-          dst[out] = static_cast<char>(b[i]);
-          out += k;
-          since &= size_t{k} - 1;
+        return ~S::mask(S::or_(T::in_range(low, 'a', 'z'), T::in_range(low, '0', '9'))) & T::all;
+      },
+      [](auto x) { return T::lower(x); },
+      [&](const Byte *low, u32 n) {
+        if (out + W <= limit && since + 1 <= max_step) {
+          S::storeu(dst + out, S::loadu(low));
+          if (steps != nullptr) {
+            steps[out] = static_cast<Word>(since + 1);
+            for (u32 i = 1; i < n; ++i) steps[out + i] = 1;
+          }
+          since = 0;
+          out += n;
+          return out < limit;
         }
-      }
-    }
-    if (*p == 0 || out >= limit || since > max_step) break;
-    const Byte c = *p;
-    if (c < 0x80) {
-      ++p;
-      ++since;
-      if (since > max_step) break;
-      if (ascii::is_letter(c) || ascii::is_digit(c)) put(ascii::to_lower(c));
-      continue;
-    }
-    if (is_two_byte_lead(c)) {
-      if (p[1] == 0) {  // cut short by the NUL: the lead alone is dropped
-        ++p;
-        ++since;
-        continue;
-      }
-      const Byte f = fold_latin1(c, p[1]);
-      p += 2;
-      since += 2;
-      if (f != 0 && since <= max_step) put(f);
-      continue;
-    }
-    // Any other non-ASCII byte goes with the whole run of them behind it.
-    do {
-      ++p;
-      ++since;
-    } while (*p >= 0x80);
-  }
+        for (u32 i = 0; i < n; ++i) {
+          if (out >= limit || since > max_step) return false;
+          if (++since > max_step) return false;
+          put(low[i]);
+        }
+        return out < limit;
+      },
+      [&](const Byte *p) -> u32 {
+        const Byte c = *p;
+        if (c == 0 || out >= limit || since > max_step) return 0;
+        if (c < 0x80) {  // space, punctuation, control bytes: dropped
+          ++since;
+          return since > max_step ? 0 : 1;
+        }
+        if (is_two_byte_lead(c)) {
+          if (p[1] == 0) {  // cut short by the NUL: the lead alone is dropped
+            ++since;
+            return 1;
+          }
+          const Byte f = fold_latin1(c, p[1]);
+          since += 2;
+          if (f != 0 && since <= max_step) put(f);
+          return 2;
+        }
+        // Any other non-ASCII byte goes with the whole run of them behind it.
+        u32 n = 0;
+        do ++n;
+        while (p[n] >= 0x80);
+        since += n;
+        return n;
+      });
   dst[out] = 0;
   if (steps != nullptr) {
     // 0 when the output ended early: nothing is consumed after that.
@@ -320,89 +363,101 @@ void utf8_clean_to_lower(char *dst, const char *src, Word *steps, Word size) {
 // ---- code pages --------------------------------------------------------------------
 
 // The converters write through Out: put(byte) and put(bytes, n), false
-// when the buffer cannot grow, and reserve(n), a place for n bytes (null
-// when the buffer cannot grow), which advance(n) then takes.
+// when the buffer cannot grow, reserve(n), a place for n bytes (null when
+// the buffer cannot grow), which advance(n) then takes, and finish(), the
+// closing NUL and the result.
 inline bool within(size_t done, int len) { return len <= 0 || done < static_cast<size_t>(len); }
 
-// From the block-aligned p, whole blocks of ASCII with no NUL and no byte
-// `alone` (a line-end byte its converter looks at with its neighbours),
-// copied while the limit and the buffer leave room for them.
+// A run of n ASCII units that the limit len allows after done: copied whole
+// or, where the buffer cannot grow, as far as it goes. False when the limit
+// or the buffer ends the conversion.
 template <u32 W, typename Out>
-[[gnu::always_inline]] inline void ascii_blocks(const Byte *&p, size_t &done, int len, Byte alone,
-                                                Out &out) {
-  using T = text_ops<W>;
-  for (; len <= 0 || done + W <= static_cast<size_t>(len); p += W, done += W) {
-    const auto x = T::load(p);
-    if ((T::not_plain(x) | T::equal(x, alone)) != 0) return;
-    char *at = out.reserve(W);
-    if (at == nullptr) return;
-    T::S::storeu(at, x);
-    out.advance(W);
+[[gnu::always_inline]] inline bool copy_run(const Byte *low, u32 n, size_t &done, int len,
+                                            Out &out) {
+  using S = simd<W>;
+  u32 take = n;
+  if (len > 0 && done + n > static_cast<size_t>(len)) take = static_cast<u32>(len - done);
+  done += take;
+  if (char *at = out.reserve(W)) {
+    S::storeu(at, S::loadu(low));
+    out.advance(take);
+  } else {
+    for (u32 i = 0; i < take; ++i)
+      if (!out.put(low[i])) return false;
   }
+  return take == n;
 }
 
 // UTF-8 in, a character a unit: ASCII as it is (a CR put before a LF that
-// follows no CR when crlf is on), every other character through to_page.
-template <u32 W, typename Out>
-void from_utf8_units(const Byte *p, int len, bool crlf, Byte (*to_page)(u32), Out &out) {
+// follows no CR when crlf is on), every other character through ToPage.
+template <u32 W, typename Out, Byte (*ToPage)(u32)>
+char *from_utf8_units(const Byte *p, int len, bool crlf) {
   using T = text_ops<W>;
+  Out out;
   Byte prev = 0;  // the last ASCII byte taken, for the CR before a LF
+  size_t done = 0;
   // The limit first: a caller may pass a field of exactly len characters
   // with no terminator behind it.
-  for (size_t done = 0;;) {
-    if (T::aligned(p) && within(done, len)) {
-      const Byte *const first = p;
-      // Without CR insertion a LF is a byte like any other (the NUL is
-      // never in a block).
-      ascii_blocks<W>(p, done, len, crlf ? Byte{'\n'} : Byte{0}, out);
-      if (p != first) prev = p[-1];
-    }
-    if (!within(done, len) || *p == 0) break;
-    ++done;
-    const Byte c = *p;
-    if (c < 0x80) {
-      static constexpr Byte k_crlf[2] = {'\r', '\n'};
-      const bool cr = c == '\n' && crlf && prev != '\r';
-      if (!(cr ? out.put(k_crlf, 2) : out.put(c))) break;
-      prev = c;
-      ++p;
-      continue;
-    }
-    const char *cursor = reinterpret_cast<const char *>(p);
-    const u32 code = zeptool_UTF8toUC(&cursor);
-    const Byte *next = reinterpret_cast<const Byte *>(cursor);
-    // Invalid, truncated or ill-formed UTF-8 ends the text.
-    if (!is_well_formed_utf8(code, static_cast<size_t>(next - p))) break;
-    if (!out.put(to_page(code))) break;
-    p = next;
-  }
+  if (!within(done, len)) return out.finish();
+  const Byte lf = crlf ? Byte{'\n'} : Byte{0};  // without CR insertion a LF is plain
+  runs<W>(
+      p, [lf](auto x) { return T::not_plain(x) | T::equal(x, lf); }, [](auto x) { return x; },
+      [&](const Byte *low, u32 n) {
+        prev = low[n - 1];
+        return copy_run<W>(low, n, done, len, out) && within(done, len);
+      },
+      [&](const Byte *q) -> u32 {
+        const Byte c = *q;
+        if (c == 0) return 0;
+        ++done;
+        if (c < 0x80) {  // a LF with CR insertion on
+          static constexpr Byte k_crlf[2] = {'\r', '\n'};
+          if (!(prev != '\r' ? out.put(k_crlf, 2) : out.put(c))) return 0;
+          prev = c;
+          return within(done, len) ? 1 : 0;
+        }
+        const char *cursor = reinterpret_cast<const char *>(q);
+        const u32 code = zeptool_UTF8toUC(&cursor);
+        const u32 n = static_cast<u32>(reinterpret_cast<const Byte *>(cursor) - q);
+        // Invalid, truncated or ill-formed UTF-8 ends the text.
+        if (!is_well_formed_utf8(code, n) || !out.put(ToPage(code))) return 0;
+        return within(done, len) ? n : 0;
+      });
+  return out.finish();
 }
 
 // A single-byte code page in, a byte a unit: ASCII as it is (a CR before a
-// LF dropped), 0xA0 up as U+00A0 up, 0x80..0x9F through control (0: none,
+// LF dropped), 0xA0 up as U+00A0 up, 0x80..0x9F through Control (0: none,
 // the replacement).
-template <u32 W, typename Out>
-void to_utf8_units(const Byte *p, int len, Word (*control)(Byte), Byte replacement, Out &out) {
+template <u32 W, typename Out, Word (*Control)(Byte), Byte Replacement>
+char *to_utf8_units(const Byte *p, int len) {
   using T = text_ops<W>;
-  for (size_t done = 0;;) {
-    if (T::aligned(p) && within(done, len)) ascii_blocks<W>(p, done, len, '\r', out);
-    if (!within(done, len) || *p == 0) break;
-    ++done;
-    const Byte c = *p++;
-    if (c < 0x80) {
-      // A CR before a LF is dropped: the LF alone ends the line.
-      if ((c != '\r' || *p != '\n') && !out.put(c)) break;
-      continue;
-    }
-    const Word code = c >= 0xA0 ? c : control(c);
-    if (code == 0) {
-      if (!out.put(replacement)) break;
-      continue;
-    }
-    Byte unit[3];
-    const int n = encode_utf8_16(code, unit);
-    if (!out.put(unit, static_cast<size_t>(n))) break;
-  }
+  Out out;
+  size_t done = 0;
+  if (!within(done, len)) return out.finish();
+  runs<W>(
+      p, [](auto x) { return T::not_plain(x) | T::equal(x, '\r'); }, [](auto x) { return x; },
+      [&](const Byte *low, u32 n) {
+        return copy_run<W>(low, n, done, len, out) && within(done, len);
+      },
+      [&](const Byte *q) -> u32 {
+        const Byte c = *q;
+        if (c == 0) return 0;
+        ++done;
+        bool put = true;
+        if (c < 0x80) {
+          // A CR before a LF is dropped: the LF alone ends the line.
+          if (q[1] != '\n') put = out.put(c);
+        } else if (const Word code = c >= 0xA0 ? c : Control(c); code == 0) {
+          put = out.put(Replacement);
+        } else {
+          Byte unit[3];
+          const int n = encode_utf8_16(code, unit);
+          put = out.put(unit, static_cast<size_t>(n));
+        }
+        return put && within(done, len) ? 1 : 0;
+      });
+  return out.finish();
 }
 
 }  // namespace zep::detail::ZEP_TARGET_NAME
