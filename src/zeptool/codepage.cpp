@@ -95,11 +95,27 @@ class Output {
 // page lacks it.
 using ToPage = Byte (*)(u32 code);
 Byte to_latin1(u32 code) { return code <= 0xFF ? static_cast<Byte>(code) : k_replacement; }
+// Where a code point of the Windows-1252 table sits in k_cp1252_slots: the
+// 27 of them fall into distinct slots of 64.
+constexpr u32 cp1252_slot(u32 code) { return ((code * 15) >> 3) & 63; }
+// By slot, the table's byte 0x80..0x9F for a code point there; 0: none.
+constexpr auto k_cp1252_slots = [] {
+  struct {
+    Byte byte[64];
+  } t{};
+  for (u32 i = 0; i < 32; ++i)
+    if (k_cp1252[i] != 0) t.byte[cp1252_slot(k_cp1252[i])] = static_cast<Byte>(0x80 + i);
+  return t;
+}();
+static_assert([] {
+  int used = 0;
+  for (const Byte b : k_cp1252_slots.byte) used += b != 0;
+  return used == 27;
+}());
 Byte to_cp1252(u32 code) {
   if (code <= 0xFF) return static_cast<Byte>(code);
-  for (int i = 0; i < 32; ++i)
-    if (k_cp1252[i] == code) return static_cast<Byte>(0x80 + i);
-  return k_replacement;
+  const Byte b = k_cp1252_slots.byte[cp1252_slot(code)];
+  return b != 0 && k_cp1252[b - 0x80] == code ? b : k_replacement;
 }
 
 // The code point of a byte 0x80..0x9F; 0 when the code page has none.

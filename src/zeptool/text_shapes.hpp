@@ -270,17 +270,33 @@ void utf8_to_lower(char *dst, const char *src, Word size) {
         return out < limit;
       },
       [&](const Byte *p) -> u32 {
-        const Byte c = *p;
-        if (c == 0 || out >= limit) return 0;
-        if (is_two_byte_lead(c)) {
-          if (p[1] == 0) return 0;  // a sequence cut short by the NUL ends the text
-          if (const Byte f = fold_latin1(c, p[1])) {
-            dst[out++] = static_cast<char>(f);
-            return 2;
+        // Every byte from 0x80 up in a row, as the byte-by-byte walk takes them.
+        if (*p == 0) return 0;
+        u32 i = 0;
+        do {
+          const u32 c = p[i];
+          if (out >= limit) return 0;
+          if (is_two_byte_lead(c)) {
+            const u32 next = p[i + 1];
+            if (next == 0) return 0;  // a sequence cut short by the NUL ends the text
+            if (const Byte f = fold_latin1(c, next)) {
+              dst[out++] = static_cast<char>(f);
+              i += 2;
+              continue;
+            }
+            if (is_cont(static_cast<Byte>(next)) && out + 1 < limit) {
+              // Both bytes copied, as the two steps for them would.
+              dst[out] = static_cast<char>(c);
+              dst[out + 1] = static_cast<char>(next);
+              out += 2;
+              i += 2;
+              continue;
+            }
           }
-        }
-        dst[out++] = static_cast<char>(c);  // copied unchanged, one byte a step
-        return 1;
+          dst[out++] = static_cast<char>(c);  // copied unchanged, one byte a step
+          ++i;
+        } while (p[i] >= 0x80);
+        return i;
       });
   dst[out] = 0;
 }
@@ -329,28 +345,40 @@ void utf8_clean_to_lower(char *dst, const char *src, Word *steps, Word size) {
         return out < limit;
       },
       [&](const Byte *p) -> u32 {
-        const Byte c = *p;
-        if (c == 0 || out >= limit || since > max_step) return 0;
-        if (c < 0x80) {  // space, punctuation, control bytes: dropped
-          ++since;
-          return since > max_step ? 0 : 1;
-        }
-        if (is_two_byte_lead(c)) {
-          if (p[1] == 0) {  // cut short by the NUL: the lead alone is dropped
-            ++since;
-            return 1;
+        // Every byte in a row that is no letter or digit, as the byte-by-byte
+        // walk takes them.
+        u32 i = 0;
+        for (;;) {
+          const u32 c = p[i];
+          if (c == 0 || out >= limit || since > max_step) return 0;
+          if (c < 0x80) {
+            const bool kept = ascii::is_letter(c) || ascii::is_digit(c);
+            // A run of letters and digits goes back to the blocks, a lone one
+            // before a byte from 0x80 up is taken here.
+            if (kept && p[i + 1] < 0x80) return i;
+            ++since;  // space, punctuation, control bytes: dropped
+            if (since > max_step) return 0;
+            if (kept) put(static_cast<Byte>(ascii::to_lower(c)));
+            ++i;
+          } else if (is_two_byte_lead(c)) {
+            const u32 next = p[i + 1];
+            if (next == 0) {  // cut short by the NUL: the lead alone is dropped
+              ++since;
+              ++i;
+              continue;
+            }
+            const Byte f = fold_latin1(c, next);
+            since += 2;
+            i += 2;
+            if (f != 0 && since <= max_step) put(f);
+          } else {
+            // Any other non-ASCII byte goes with the whole run of them behind it.
+            do {
+              ++i;
+              ++since;
+            } while (p[i] >= 0x80);
           }
-          const Byte f = fold_latin1(c, p[1]);
-          since += 2;
-          if (f != 0 && since <= max_step) put(f);
-          return 2;
         }
-        // Any other non-ASCII byte goes with the whole run of them behind it.
-        u32 n = 0;
-        do ++n;
-        while (p[n] >= 0x80);
-        since += n;
-        return n;
       });
   dst[out] = 0;
   if (steps != nullptr) {
@@ -416,12 +444,19 @@ char *from_utf8_units(const Byte *p, int len, bool crlf) {
           prev = c;
           return within(done, len) ? 1 : 0;
         }
-        const char *cursor = reinterpret_cast<const char *>(q);
-        const u32 code = zeptool_UTF8toUC(&cursor);
-        const u32 n = static_cast<u32>(reinterpret_cast<const Byte *>(cursor) - q);
-        // Invalid, truncated or ill-formed UTF-8 ends the text.
-        if (!is_well_formed_utf8(code, n) || !out.put(ToPage(code))) return 0;
-        return within(done, len) ? n : 0;
+        // Every character from U+0080 up in a row.
+        u32 i = 0;
+        do {
+          if (i != 0) ++done;
+          const char *cursor = reinterpret_cast<const char *>(q + i);
+          const u32 code = zeptool_UTF8toUC(&cursor);
+          const u32 n = static_cast<u32>(reinterpret_cast<const Byte *>(cursor) - (q + i));
+          // Invalid, truncated or ill-formed UTF-8 ends the text.
+          if (!is_well_formed_utf8(code, n) || !out.put(ToPage(code))) return 0;
+          i += n;
+          if (!within(done, len)) return 0;
+        } while (q[i] >= 0x80);
+        return i;
       });
   return out.finish();
 }
@@ -443,19 +478,28 @@ char *to_utf8_units(const Byte *p, int len) {
       [&](const Byte *q) -> u32 {
         const Byte c = *q;
         if (c == 0) return 0;
-        ++done;
-        bool put = true;
         if (c < 0x80) {
+          ++done;
           // A CR before a LF is dropped: the LF alone ends the line.
-          if (q[1] != '\n') put = out.put(c);
-        } else if (const Word code = c >= 0xA0 ? c : Control(c); code == 0) {
-          put = out.put(Replacement);
-        } else {
-          Byte unit[3];
-          const int n = encode_utf8_16(code, unit);
-          put = out.put(unit, static_cast<size_t>(n));
+          if (q[1] != '\n' && !out.put(c)) return 0;
+          return within(done, len) ? 1 : 0;
         }
-        return put && within(done, len) ? 1 : 0;
+        // Every byte from 0x80 up in a row.
+        u32 i = 0;
+        do {
+          ++done;
+          const Byte b = q[i++];
+          bool put;
+          if (const Word code = b >= 0xA0 ? b : Control(b); code == 0) {
+            put = out.put(Replacement);
+          } else {
+            Byte unit[3];
+            const int n = encode_utf8_16(code, unit);
+            put = out.put(unit, static_cast<size_t>(n));
+          }
+          if (!put || !within(done, len)) return 0;
+        } while (q[i] >= 0x80);
+        return i;
       });
   return out.finish();
 }

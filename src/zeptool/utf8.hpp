@@ -42,7 +42,9 @@ inline constexpr char k_fold[33] = "aaaaaaaceeeeiiii\0nooooo\0\0uuuu\0\0\0";
 
 // Plain letter for the two-byte sequence lead, next; 0 when it has none. The
 // second byte is not checked to be a continuation byte.
-inline Byte fold_latin1(Byte lead, Byte next) {
+// Both bytes come as u32 (zero-extended): a byte kept on the stack and
+// reloaded as a word would stall the load.
+inline Byte fold_latin1(u32 lead, u32 next) {
   const u32 code = ((lead & 0x1Fu) << 6) | (next & 0x3Fu);
   if (code < 0xC0 || code > 0xFF) return 0;
   return static_cast<Byte>(k_fold[(code & ~0x20u) - 0xC0]);
