@@ -8,7 +8,6 @@
 #pragma once
 
 #include <stddef.h>
-
 #include <stdlib.h>
 #include <string.h>
 
@@ -92,6 +91,27 @@ std::vector<Implementation<Fn>> implementations(Fn *const (&table)[N]) {
     for (unsigned l = 0; l <= level; ++l)
       out.push_back({reinterpret_cast<Fn *>(r->version[l]),
                      entry + " (" + r->name + ", " + level_name(l) + ")"});
+  }
+  return out;
+}
+
+// Every version of the entry recorded under `name`, lowest level first, or
+// the one its resolver chose alone where the run asks for that; empty when
+// no record has the name. For entries that no public table holds: the
+// public function forwards to them.
+template <typename Fn>
+std::vector<Implementation<Fn>> versions_named(const char *name) {
+  const unsigned level = zep::detail::processor_level_now();
+  std::vector<Implementation<Fn>> out;
+  for (const any_versions *r = records_begin(); r != records_end(); ++r) {
+    if (strcmp(r->name, name) != 0) continue;
+    if (resolved_versions_only()) {
+      out.push_back({reinterpret_cast<Fn *>(r->entry), std::string(name) + " (resolved)"});
+      continue;
+    }
+    for (unsigned l = 0; l <= level; ++l)
+      out.push_back(
+          {reinterpret_cast<Fn *>(r->version[l]), std::string(name) + " (" + level_name(l) + ")"});
   }
   return out;
 }
