@@ -69,9 +69,10 @@ class Output {
     pos_ += n;
     return true;
   }
-  // A place for n bytes that advance(n) then takes; null when the buffer
-  // cannot grow.
-  char *reserve(size_t n) { return room(n) ? buf_ + pos_ : nullptr; }
+  // A place for n bytes, of which advance() then takes some, in the buffer
+  // as it is (null when they do not fit): a block is stored whole, but the
+  // buffer grows only for the bytes a conversion keeps.
+  char *spare(size_t n) { return pos_ + n < size_ ? buf_ + pos_ : nullptr; }
   void advance(size_t n) { pos_ += n; }
   char *finish() {
     buf_[pos_] = 0;

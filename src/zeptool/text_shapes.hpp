@@ -391,13 +391,14 @@ void utf8_clean_to_lower(char *dst, const char *src, Word *steps, Word size) {
 // ---- code pages --------------------------------------------------------------------
 
 // The converters write through Out: put(byte) and put(bytes, n), false
-// when the buffer cannot grow, reserve(n), a place for n bytes (null when
-// the buffer cannot grow), which advance(n) then takes, and finish(), the
-// closing NUL and the result.
+// when the buffer cannot grow, spare(n), a place for n bytes in the buffer
+// as it is (null when they do not fit), of which advance(k) then takes k,
+// and finish(), the closing NUL and the result.
 inline bool within(size_t done, int len) { return len <= 0 || done < static_cast<size_t>(len); }
 
-// A run of n ASCII units that the limit len allows after done: copied whole
-// or, where the buffer cannot grow, as far as it goes. False when the limit
+// A run of n ASCII units that the limit len allows after done: stored as a
+// block where the buffer has room for one, else byte by byte (growing the
+// buffer only as those bytes need, as far as it goes). False when the limit
 // or the buffer ends the conversion.
 template <u32 W, typename Out>
 [[gnu::always_inline]] inline bool copy_run(const Byte *low, u32 n, size_t &done, int len,
@@ -406,7 +407,7 @@ template <u32 W, typename Out>
   u32 take = n;
   if (len > 0 && done + n > static_cast<size_t>(len)) take = static_cast<u32>(len - done);
   done += take;
-  if (char *at = out.reserve(W)) {
+  if (char *at = out.spare(W)) {
     S::storeu(at, S::loadu(low));
     out.advance(take);
   } else {
