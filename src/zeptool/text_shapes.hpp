@@ -23,7 +23,7 @@ struct text_ops {
   static constexpr u64 all = (u64{1} << W) - 1;
 
   [[gnu::always_inline]] static const Byte *block_of(const Byte *p) {
-    return reinterpret_cast<const Byte *>(reinterpret_cast<uintptr_t>(p) & ~uintptr_t{W - 1});
+    return p - (reinterpret_cast<uintptr_t>(p) & (W - 1));
   }
   [[gnu::always_inline]] static bool aligned(const Byte *p) {
     return (reinterpret_cast<uintptr_t>(p) & (W - 1)) == 0;
