@@ -270,33 +270,40 @@ void utf8_to_lower(char *dst, const char *src, Word size) {
         return out < limit;
       },
       [&](const Byte *p) -> u32 {
-        // Every byte from 0x80 up in a row, as the byte-by-byte walk takes them.
+        // Every byte from 0x80 up in a row, as the byte-by-byte walk takes
+        // them, and on past a lone ASCII byte between two such runs (a space
+        // between words).
         if (*p == 0) return 0;
         u32 i = 0;
-        do {
+        for (;;) {
+          do {
+            const u32 c = p[i];
+            if (out >= limit) return 0;
+            if (is_two_byte_lead(c)) {
+              const u32 next = p[i + 1];
+              if (next == 0) return 0;  // a sequence cut short by the NUL ends the text
+              if (const Byte f = fold_latin1(c, next)) {
+                dst[out++] = static_cast<char>(f);
+                i += 2;
+                continue;
+              }
+              if (is_cont(static_cast<Byte>(next)) && out + 1 < limit) {
+                // Both bytes copied, as the two steps for them would.
+                dst[out] = static_cast<char>(c);
+                dst[out + 1] = static_cast<char>(next);
+                out += 2;
+                i += 2;
+                continue;
+              }
+            }
+            dst[out++] = static_cast<char>(c);  // copied unchanged, one byte a step
+            ++i;
+          } while (p[i] >= 0x80);
           const u32 c = p[i];
-          if (out >= limit) return 0;
-          if (is_two_byte_lead(c)) {
-            const u32 next = p[i + 1];
-            if (next == 0) return 0;  // a sequence cut short by the NUL ends the text
-            if (const Byte f = fold_latin1(c, next)) {
-              dst[out++] = static_cast<char>(f);
-              i += 2;
-              continue;
-            }
-            if (is_cont(static_cast<Byte>(next)) && out + 1 < limit) {
-              // Both bytes copied, as the two steps for them would.
-              dst[out] = static_cast<char>(c);
-              dst[out + 1] = static_cast<char>(next);
-              out += 2;
-              i += 2;
-              continue;
-            }
-          }
-          dst[out++] = static_cast<char>(c);  // copied unchanged, one byte a step
+          if (c == 0 || p[i + 1] < 0x80 || out >= limit) return i;
+          dst[out++] = static_cast<char>(ascii::to_lower(c));
           ++i;
-        } while (p[i] >= 0x80);
-        return i;
+        }
       });
   dst[out] = 0;
 }
