@@ -456,12 +456,11 @@ char *from_utf8_units(const Byte *p, int len, bool crlf) {
         u32 i = 0;
         do {
           if (i != 0) ++done;
-          const char *cursor = reinterpret_cast<const char *>(q + i);
-          const u32 code = zeptool_UTF8toUC(&cursor);
-          const u32 n = static_cast<u32>(reinterpret_cast<const Byte *>(cursor) - (q + i));
+          // zeptool_UTF8toUC's decoding, inlined.
+          const decoded d = decode_utf8(q + i);
           // Invalid, truncated or ill-formed UTF-8 ends the text.
-          if (!is_well_formed_utf8(code, n) || !out.put(ToPage(code))) return 0;
-          i += n;
+          if (!is_well_formed_utf8(d.code, d.size) || !out.put(ToPage(d.code))) return 0;
+          i += d.size;
           if (!within(done, len)) return 0;
         } while (q[i] >= 0x80);
         return i;

@@ -28,6 +28,26 @@ constexpr u32 pattern_size(Byte c) {
   return 1;
 }
 
+// The character at p: its code point and its size by the lead-byte
+// patterns, or size 0 where none begins (a continuation byte or 0xF8..0xFF
+// at p, or a continuation byte missing). The bytes are examined in order, so
+// a NUL ends the examination and nothing past it is read.
+struct decoded {
+  u32 code;
+  u32 size;
+};
+inline decoded decode_utf8(const Byte *p) {
+  if (p[0] < 0x80) return {p[0], 1};
+  const u32 n = pattern_size(p[0]);
+  if (n == 1) return {0, 0};
+  u32 code = p[0] & (0x7Fu >> n);
+  for (u32 i = 1; i < n; ++i) {
+    if (!is_cont(p[i])) return {0, 0};
+    code = (code << 6) | (p[i] & 0x3Fu);
+  }
+  return {code, n};
+}
+
 // Past the character at p under the leading-ones rule, stopping at a NUL
 // inside it: the character cut short is still one character.
 inline const Byte *skip_leading_ones(const Byte *p) {
