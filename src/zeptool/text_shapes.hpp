@@ -456,7 +456,7 @@ char *from_utf8_units(const Byte *p, int len, bool crlf) {
         u32 i = 0;
         do {
           if (i != 0) ++done;
-          // zeptool_UTF8toUC's decoding, inlined.
+          // The decoding of zeptool_UTF8toUC, inlined.
           const decoded d = decode_utf8(q + i);
           // Invalid, truncated or ill-formed UTF-8 ends the text.
           if (!is_well_formed_utf8(d.code, d.size) || !out.put(ToPage(d.code))) return 0;

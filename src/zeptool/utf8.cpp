@@ -78,9 +78,21 @@ u32 zeptool_UTF8skipChr(const char *s, u32 n) { return utf8_skip(s, n); }
 
 u32 zeptool_UTF8toUC(const char **cursor) {
   if (cursor == nullptr || *cursor == nullptr) return 0;
-  const decoded d = decode_utf8(bytes(*cursor));
-  *cursor += d.size;  // 0 where no character begins: the cursor stays
-  return d.code;
+  const Byte *p = bytes(*cursor);
+  if (p[0] < 0x80) {
+    ++*cursor;
+    return p[0];
+  }
+  const u32 n = pattern_size(p[0]);
+  if (n == 1) return 0;  // a continuation byte or 0xF8..0xFF leads nothing
+  u32 code = p[0] & (0x7Fu >> n);
+  // In order, so that the first byte that is no continuation (a NUL too) stops.
+  for (u32 i = 1; i < n; ++i) {
+    if (!is_cont(p[i])) return 0;
+    code = (code << 6) | (p[i] & 0x3Fu);
+  }
+  *cursor += n;
+  return code;
 }
 
 void zeptool_UTF8ToLower(char *dst, const char *src, Word size) { utf8_to_lower(dst, src, size); }

@@ -28,8 +28,9 @@ constexpr u32 pattern_size(Byte c) {
   return 1;
 }
 
-// The character at p: its code point and its size by the lead-byte
-// patterns, or size 0 where none begins (a continuation byte or 0xF8..0xFF
+// The character at p as zeptool_UTF8toUC decodes it, for the converters:
+// its code point and its size by the lead-byte patterns, or size 0 where
+// none begins (a continuation byte or 0xF8..0xFF
 // at p, or a continuation byte missing). The bytes are examined in order, so
 // a NUL ends the examination and nothing past it is read.
 struct decoded {
