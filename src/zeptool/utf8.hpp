@@ -20,9 +20,11 @@ inline u32 leading_ones_size(Byte c) {
 }
 
 // Size by the lead-byte patterns: 1 for ASCII and for every non-lead byte.
+// Two-byte leads are tested first, ASCII next: the commonest characters of
+// most texts cost one test or two.
 constexpr u32 pattern_size(Byte c) {
-  if (c < 0x80) return 1;
   if ((c & 0xE0) == 0xC0) return 2;
+  if (c < 0x80) return 1;
   if ((c & 0xF0) == 0xE0) return 3;
   if ((c & 0xF8) == 0xF0) return 4;
   return 1;
