@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "support.h"
+#include "support/versions.h"
 #include "utf8_reference.h"
 #include "zeptool.h"
 
@@ -107,6 +108,31 @@ std::string to_utf8(const char *s, int len, bool cp1252) {
   return out;
 }
 
+// Every version of each converter, not only the one this processor runs,
+// against the same references.
+void every_version(const char *s, int len, Byte crlf) {
+  using t_latin1 = char *(const char *, int, Byte);
+  using t_convert = char *(const char *, int);
+  static const auto to_latin1 = zep::test::versions_named<t_latin1>("utf8_to_latin1");
+  static const auto to_cp1252 = zep::test::versions_named<t_convert>("utf8_to_cp1252");
+  static const auto from_latin1 = zep::test::versions_named<t_convert>("latin1_to_utf8");
+  static const auto from_cp1252 = zep::test::versions_named<t_convert>("cp1252_to_utf8");
+  if (to_latin1.empty() || to_cp1252.empty() || from_latin1.empty() || from_cp1252.empty())
+    fail("a converter has no versions recorded");
+  for (const auto &f : to_latin1)
+    if (take(f(s, len, crlf), f.name.c_str()) != from_utf8(s, len, crlf != 0, false))
+      fail("%s(len %d, crlf %u) differs from the reference", f.name.c_str(), len, crlf);
+  for (const auto &f : to_cp1252)
+    if (take(f(s, len), f.name.c_str()) != from_utf8(s, len, true, true))
+      fail("%s(len %d) differs from the reference", f.name.c_str(), len);
+  for (const auto &f : from_latin1)
+    if (take(f(s, len), f.name.c_str()) != to_utf8(s, len, false))
+      fail("%s(len %d) differs from the reference", f.name.c_str(), len);
+  for (const auto &f : from_cp1252)
+    if (take(f(s, len), f.name.c_str()) != to_utf8(s, len, true))
+      fail("%s(len %d) differs from the reference", f.name.c_str(), len);
+}
+
 void any_bytes(FuzzedDataProvider &in) {
   const int len = in.ConsumeIntegralInRange<int>(-2, 300);
   const Byte crlf = in.ConsumeIntegral<Byte>();
@@ -133,6 +159,7 @@ void any_bytes(FuzzedDataProvider &in) {
     fail("CP1252toUTF8(len %d) differs from the reference", len);
   if (!take(zeptool_UTF8toCP1252(nullptr, len), "UTF8toCP1252").empty())
     fail("a null text converts to something");
+  every_version(t.str(), len, crlf);
 }
 
 void round_trip(FuzzedDataProvider &in) {

@@ -9,8 +9,10 @@
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <string>
+#include <vector>
 
 #include "support.h"
+#include "support/versions.h"
 #include "utf8_reference.h"
 #include "zeptool.h"
 
@@ -57,6 +59,57 @@ void counters_and_steppers(const Text &t, u32 n_draw, u32 pos_draw) {
   const u32 next = zeptool_UTF8nextChr(s, pos, len);
   if (pos < len ? next <= pos || next > pos + 4 : next != len)
     fail("UTF8nextChr(%u, %u) is %u", pos, len, next);
+}
+
+// Every version of the walks and copies, not only the one this processor
+// runs, gives what the public function gives (whose properties the checks
+// here hold it to), outputs and steps alike.
+void every_version(const Text &t, u32 n_draw, Word size) {
+  using t_len = u32(const char *);
+  using t_count = u32(const char *, u32);
+  using t_lower = void(char *, const char *, Word);
+  using t_clean = void(char *, const char *, Word *, Word);
+  static const auto len = zep::test::versions_named<t_len>("utf8_len");
+  static const auto len_n = zep::test::versions_named<t_count>("utf8_len_n");
+  static const auto size_of = zep::test::versions_named<t_count>("utf8_size");
+  static const auto skip = zep::test::versions_named<t_count>("utf8_skip");
+  static const auto lower = zep::test::versions_named<t_lower>("utf8_to_lower");
+  static const auto clean = zep::test::versions_named<t_clean>("utf8_clean_to_lower");
+  if (len.empty() || len_n.empty() || size_of.empty() || skip.empty() || lower.empty() ||
+      clean.empty())
+    fail("a walk has no versions recorded");
+  const char *s = t.str();
+  const u32 bytes = static_cast<u32>(strlen(s));
+  for (const auto &f : len)
+    if (f(s) != zeptool_UTF8len(s)) fail("%s differs", f.name.c_str());
+  const u32 n = n_draw % (bytes + 2);
+  for (const auto &f : len_n)
+    if (f(s, n) != zeptool_UTF8lenN(s, n)) fail("%s(%u) differs", f.name.c_str(), n);
+  for (const auto &f : size_of)
+    if (f(s, n_draw) != zeptool_UTF8size(s, n_draw)) fail("%s(%u) differs", f.name.c_str(), n_draw);
+  u32 starts = 0;
+  for (u32 off = 0; off < bytes; off += pattern_size(static_cast<Byte>(s[off]))) ++starts;
+  const u32 k = n_draw % (starts + 1);
+  for (const auto &f : skip)
+    if (f(s, k) != zeptool_UTF8skipChr(s, k)) fail("%s(%u) differs", f.name.c_str(), k);
+
+  std::string want(size_t{size} + 1, '\0'), got(size_t{size} + 1, '\0');
+  std::vector<Word> want_steps(size_t{size} + 2), got_steps(size_t{size} + 2);
+  zeptool_UTF8ToLower(want.data(), s, size);
+  for (const auto &f : lower) {
+    got.assign(size_t{size} + 1, '\0');
+    f(got.data(), s, size);
+    if (strcmp(want.c_str(), got.c_str()) != 0) fail("%s(size %u) differs", f.name.c_str(), size);
+  }
+  zeptool_CleanUTF8ToLower(want.data(), s, want_steps.data(), size);
+  for (const auto &f : clean) {
+    got.assign(size_t{size} + 1, '\0');
+    f(got.data(), s, got_steps.data(), size);
+    if (strcmp(want.c_str(), got.c_str()) != 0) fail("%s(size %u) differs", f.name.c_str(), size);
+    if (size > 1)
+      for (size_t j = 0; j <= strlen(want.c_str()) + 1; ++j)
+        if (want_steps[j] != got_steps[j]) fail("%s step %zu differs", f.name.c_str(), j);
+  }
 }
 
 void decoder(const Text &t, Word code) {
@@ -134,6 +187,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   counters_and_steppers(t, n_draw, pos_draw);
   decoder(t, code);
   copies(t, out_size, with_steps);
+  every_version(t, n_draw, out_size);
   search(rest, pattern);
   return 0;
 }

@@ -30,6 +30,18 @@ struct simd<16> {
   [[gnu::always_inline]] static V loadu(const void *p) {
     return _mm_loadu_si128(static_cast<const V *>(p));
   }
+  // An aligned block that may reach past the end of a text: it lies in one
+  // page and cannot fault. Read by assembly, so that the address sanitizer
+  // does not report the bytes behind the terminator.
+  [[gnu::always_inline]] static V load_in_page(const void *p) {
+    V x;
+#if defined(ZEP_TARGET_V3)
+    asm("vmovdqa %1, %0" : "=x"(x) : "m"(*static_cast<const V *>(p)));
+#else
+    asm("movdqa %1, %0" : "=x"(x) : "m"(*static_cast<const V *>(p)));
+#endif
+    return x;
+  }
   [[gnu::always_inline]] static void store(void *p, V x) {
     _mm_store_si128(static_cast<V *>(p), x);
   }
@@ -143,6 +155,11 @@ struct simd<32> {
   }
   [[gnu::always_inline]] static V loadu(const void *p) {
     return _mm256_loadu_si256(static_cast<const V *>(p));
+  }
+  [[gnu::always_inline]] static V load_in_page(const void *p) {
+    V x;
+    asm("vmovdqa %1, %0" : "=x"(x) : "m"(*static_cast<const V *>(p)));
+    return x;
   }
   [[gnu::always_inline]] static void store(void *p, V x) {
     _mm256_store_si256(static_cast<V *>(p), x);

@@ -12,6 +12,7 @@
 // whole, and the limit len is compared at that width.
 #include <stdlib.h>
 
+#include "text_scan.hpp"
 #include "utf8.hpp"
 #include "zeptool.h"
 
@@ -68,6 +69,11 @@ class Output {
     pos_ += n;
     return true;
   }
+  // A place for n bytes, of which advance() then takes some, in the buffer
+  // as it is (null when they do not fit): a block is stored whole, but the
+  // buffer grows only for the bytes a conversion keeps.
+  char *spare(size_t n) { return pos_ + n < size_ ? buf_ + pos_ : nullptr; }
+  void advance(size_t n) { pos_ += n; }
   char *finish() {
     buf_[pos_] = 0;
     return buf_;
@@ -90,11 +96,27 @@ class Output {
 // page lacks it.
 using ToPage = Byte (*)(u32 code);
 Byte to_latin1(u32 code) { return code <= 0xFF ? static_cast<Byte>(code) : k_replacement; }
+// Where a code point of the Windows-1252 table sits in k_cp1252_slots: the
+// 27 of them fall into distinct slots of 64.
+constexpr u32 cp1252_slot(u32 code) { return ((code * 15) >> 3) & 63; }
+// By slot, the table's byte 0x80..0x9F for a code point there; 0: none.
+constexpr auto k_cp1252_slots = [] {
+  struct {
+    Byte byte[64];
+  } t{};
+  for (u32 i = 0; i < 32; ++i)
+    if (k_cp1252[i] != 0) t.byte[cp1252_slot(k_cp1252[i])] = static_cast<Byte>(0x80 + i);
+  return t;
+}();
+static_assert([] {
+  int used = 0;
+  for (const Byte b : k_cp1252_slots.byte) used += b != 0;
+  return used == 27;
+}());
 Byte to_cp1252(u32 code) {
   if (code <= 0xFF) return static_cast<Byte>(code);
-  for (int i = 0; i < 32; ++i)
-    if (k_cp1252[i] == code) return static_cast<Byte>(0x80 + i);
-  return k_replacement;
+  const Byte b = k_cp1252_slots.byte[cp1252_slot(code)];
+  return b != 0 && k_cp1252[b - 0x80] == code ? b : k_replacement;
 }
 
 // The code point of a byte 0x80..0x9F; 0 when the code page has none.
@@ -102,70 +124,62 @@ using FromPage = Word (*)(Byte c);
 Word latin1_control(Byte) { return 0; }
 Word cp1252_control(Byte c) { return k_cp1252[c - 0x80]; }
 
-bool within(size_t done, int len) { return len <= 0 || done < static_cast<size_t>(len); }
-
-char *from_utf8(const char *s, int len, bool crlf, ToPage to_page) {
+// The converters, a version per processor: runs of ASCII a vector at a
+// time (text_shapes.hpp).
+template <bool V3, Byte (*ToPage)(u32)>
+char *from_utf8(const char *s, int len, bool crlf) {
   if (dt_sInit() != 0) return nullptr;
   dt_s[0] = 0;
   if (s == nullptr) return dt_s;
   const Byte *p = reinterpret_cast<const Byte *>(s);
-  Output out;
-  Byte prev = 0;  // the last ASCII byte taken, for the CR before a LF
-  for (size_t done = 0; *p != 0 && within(done, len); ++done) {
-    const Byte c = *p;
-    if (c < 0x80) {
-      static constexpr Byte k_crlf[2] = {'\r', '\n'};
-      const bool cr = c == '\n' && crlf && prev != '\r';
-      if (!(cr ? out.put(k_crlf, 2) : out.put(c))) break;
-      prev = c;
-      ++p;
-      continue;
-    }
-    const char *cursor = reinterpret_cast<const char *>(p);
-    const u32 code = zeptool_UTF8toUC(&cursor);
-    const Byte *next = reinterpret_cast<const Byte *>(cursor);
-    // Invalid, truncated or ill-formed UTF-8 ends the text.
-    if (!zep::detail::is_well_formed_utf8(code, static_cast<size_t>(next - p))) break;
-    if (!out.put(to_page(code))) break;
-    p = next;
-  }
-  return out.finish();
+  if constexpr (V3)
+    return zep::detail::x86_64_v3::from_utf8_units<32, Output, ToPage>(p, len, crlf);
+  return zep::detail::baseline::from_utf8_units<16, Output, ToPage>(p, len, crlf);
 }
 
-char *to_utf8(const char *s, int len, FromPage control) {
+template <bool V3, Word (*Control)(Byte)>
+char *to_utf8(const char *s, int len) {
   if (dt_sInit() != 0) return nullptr;
   dt_s[0] = 0;
   if (s == nullptr) return dt_s;
   const Byte *p = reinterpret_cast<const Byte *>(s);
-  Output out;
-  for (size_t done = 0; *p != 0 && within(done, len); ++done, ++p) {
-    const Byte c = *p;
-    if (c < 0x80) {
-      // A CR before a LF is dropped: the LF alone ends the line.
-      if ((c != '\r' || p[1] != '\n') && !out.put(c)) break;
-      continue;
-    }
-    const Word code = c >= 0xA0 ? c : control(c);
-    if (code == 0) {
-      if (!out.put(k_replacement)) break;
-      continue;
-    }
-    Byte unit[3];
-    const int n = zep::detail::encode_utf8_16(code, unit);
-    if (!out.put(unit, static_cast<size_t>(n))) break;
-  }
-  return out.finish();
+  if constexpr (V3)
+    return zep::detail::x86_64_v3::to_utf8_units<32, Output, Control, k_replacement>(p, len);
+  return zep::detail::baseline::to_utf8_units<16, Output, Control, k_replacement>(p, len);
 }
+
+template <bool V3>
+char *utf8_to_latin1_version(const char *s, int len, Byte crlf) {
+  return from_utf8<V3, to_latin1>(s, len, crlf != 0);
+}
+template <bool V3>
+char *utf8_to_cp1252_version(const char *s, int len) {
+  return from_utf8<V3, to_cp1252>(s, len, true);
+}
+template <bool V3>
+char *latin1_to_utf8_version(const char *s, int len) {
+  return to_utf8<V3, latin1_control>(s, len);
+}
+template <bool V3>
+char *cp1252_to_utf8_version(const char *s, int len) {
+  return to_utf8<V3, cp1252_control>(s, len);
+}
+using t_from_latin1 = char *(const char *, int, Byte);
+using t_convert = char *(const char *, int);
+ZEP_PER_PROCESSOR(t_from_latin1, utf8_to_latin1, utf8_to_latin1_version<V3>);
+ZEP_PER_PROCESSOR(t_convert, utf8_to_cp1252, utf8_to_cp1252_version<V3>);
+ZEP_PER_PROCESSOR(t_convert, latin1_to_utf8, latin1_to_utf8_version<V3>);
+ZEP_PER_PROCESSOR(t_convert, cp1252_to_utf8, cp1252_to_utf8_version<V3>);
 
 }  // namespace
 
 extern "C" {
 
 char *zeptool_UTF8toISO8859_1(const char *s, int len, Byte crlf) {
-  return from_utf8(s, len, crlf != 0, to_latin1);
+  return utf8_to_latin1(s, len, crlf);
 }
-char *zeptool_ISO8859_1toUTF8(const char *s, int len) { return to_utf8(s, len, latin1_control); }
-char *zeptool_UTF8toCP1252(const char *s, int len) { return from_utf8(s, len, true, to_cp1252); }
-char *zeptool_CP1252toUTF8(const char *s, int len) { return to_utf8(s, len, cp1252_control); }
+char *zeptool_ISO8859_1toUTF8(const char *s, int len) { return latin1_to_utf8(s, len); }
+char *zeptool_UTF8toCP1252(const char *s, int len) { return utf8_to_cp1252(s, len); }
+char *zeptool_CP1252toUTF8(const char *s, int len) { return cp1252_to_utf8(s, len); }
 
 }  // extern "C"

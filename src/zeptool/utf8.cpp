@@ -11,10 +11,11 @@
 #include <string.h>
 
 #include "ascii.hpp"
+#include "text_scan.hpp"
 #include "zeptool.h"
 
 namespace {
-namespace ascii = zep::detail::ascii;
+using namespace zep::detail;
 
 char u8_s[4];  // result of zeptool_GetUTF8_16: up to 3 bytes and the NUL
 char *s_buf;   // search buffer of zeptool_UTF8strstr, kept between calls
@@ -25,42 +26,21 @@ constexpr u32 k_max_search = 65024;
 
 const Byte *bytes(const char *s) { return reinterpret_cast<const Byte *>(s); }
 
-constexpr bool is_cont(Byte c) { return (c & 0xC0) == 0x80; }
-constexpr bool is_two_byte_lead(Byte c) { return (c & 0xE0) == 0xC0; }
-
-// Size by the leading 1 bits: continuation bytes count 1, 0xF8..0xFF 5 to 8.
-u32 leading_ones_size(Byte c) {
-  if (c < 0x80) return 1;
-  return static_cast<u32>(__builtin_clz(~(static_cast<u32>(c) << 24)));
-}
-
-// Size by the lead-byte patterns: 1 for ASCII and for every non-lead byte.
-constexpr u32 pattern_size(Byte c) {
-  if ((c & 0xE0) == 0xC0) return 2;
-  if ((c & 0xF0) == 0xE0) return 3;
-  if ((c & 0xF8) == 0xF0) return 4;
-  return 1;
-}
-
-// Past the character at p under the leading-ones rule, stopping at a NUL
-// inside it: the character cut short is still one character.
-const Byte *skip_leading_ones(const Byte *p) {
-  const u32 n = leading_ones_size(*p++);
-  for (u32 i = 1; i < n && *p != 0; ++i) ++p;
-  return p;
-}
-
-// Accented Latin-1 letters U+00C0..U+00DF (small letters fold onto them by
-// clearing bit 5) and their plain letter; 0: no entry.
-constexpr char k_fold[33] = "aaaaaaaceeeeiiii\0nooooo\0\0uuuu\0\0\0";
-
-// Plain letter for the two-byte sequence lead, next; 0 when it has none. The
-// second byte is not checked to be a continuation byte.
-Byte fold_latin1(Byte lead, Byte next) {
-  const u32 code = ((lead & 0x1Fu) << 6) | (next & 0x3Fu);
-  if (code < 0xC0 || code > 0xFF) return 0;
-  return static_cast<Byte>(k_fold[(code & ~0x20u) - 0xC0]);
-}
+// The walks over whole texts, a version per processor: blocks of ASCII, and
+// of complete characters, a vector at a time (text_shapes.hpp).
+using t_len = u32(const char *);
+using t_len_n = u32(const char *, u32);
+using t_skip = u32(const char *, u32);
+using t_lower = void(char *, const char *, Word);
+using t_clean = void(char *, const char *, Word *, Word);
+ZEP_PER_PROCESSOR(t_len, utf8_len, V3 ? x86_64_v3::utf8_len<32> : baseline::utf8_len<16>);
+ZEP_PER_PROCESSOR(t_len_n, utf8_len_n, V3 ? x86_64_v3::utf8_len_n<32> : baseline::utf8_len_n<16>);
+ZEP_PER_PROCESSOR(t_len_n, utf8_size, V3 ? x86_64_v3::utf8_size<32> : baseline::utf8_size<16>);
+ZEP_PER_PROCESSOR(t_skip, utf8_skip, V3 ? x86_64_v3::utf8_skip<32> : baseline::utf8_skip<16>);
+ZEP_PER_PROCESSOR(t_lower, utf8_to_lower,
+                  V3 ? x86_64_v3::utf8_to_lower<32> : baseline::utf8_to_lower<16>);
+ZEP_PER_PROCESSOR(t_clean, utf8_clean_to_lower,
+                  V3 ? x86_64_v3::utf8_clean_to_lower<32> : baseline::utf8_clean_to_lower<16>);
 
 }  // namespace
 
@@ -72,31 +52,11 @@ char *zeptool_GetUTF8_16(Word code) {
   return u8_s;
 }
 
-u32 zeptool_UTF8len(const char *s) {
-  if (s == nullptr) return 0;
-  u32 count = 0;
-  for (const Byte *p = bytes(s); *p != 0; p = skip_leading_ones(p)) ++count;
-  return count;
-}
+u32 zeptool_UTF8len(const char *s) { return utf8_len(s); }
 
-u32 zeptool_UTF8lenN(const char *s, u32 n) {
-  if (s == nullptr || n == 0) return 0;
-  u32 count = 0, budget = n;
-  for (const Byte *p = bytes(s); *p != 0; p = skip_leading_ones(p)) {
-    ++count;
-    const u32 size = leading_ones_size(*p);
-    if (budget <= size) break;
-    budget -= size;
-  }
-  return count;
-}
+u32 zeptool_UTF8lenN(const char *s, u32 n) { return utf8_len_n(s, n); }
 
-u32 zeptool_UTF8size(const char *s, u32 count) {
-  if (s == nullptr) return 0;
-  const Byte *p = bytes(s);
-  for (; count != 0 && *p != 0; --count) p = skip_leading_ones(p);
-  return static_cast<u32>(p - bytes(s));
-}
+u32 zeptool_UTF8size(const char *s, u32 count) { return utf8_size(s, count); }
 
 short zeptool_UTF8charSize(const char *p) { return static_cast<short>(pattern_size(*bytes(p))); }
 
@@ -114,11 +74,7 @@ u32 zeptool_UTF8nextChr(const char *s, u32 pos, u32 len) {
   return pos < len ? pos + pattern_size(bytes(s)[pos]) : len;
 }
 
-u32 zeptool_UTF8skipChr(const char *s, u32 n) {
-  u32 off = 0;
-  for (; n != 0; --n) off += pattern_size(bytes(s)[off]);
-  return off;
-}
+u32 zeptool_UTF8skipChr(const char *s, u32 n) { return utf8_skip(s, n); }
 
 u32 zeptool_UTF8toUC(const char **cursor) {
   if (cursor == nullptr || *cursor == nullptr) return 0;
@@ -139,79 +95,10 @@ u32 zeptool_UTF8toUC(const char **cursor) {
   return code;
 }
 
-void zeptool_UTF8ToLower(char *dst, const char *src, Word size) {
-  if (dst == nullptr || src == nullptr || size <= 1) return;
-  const Byte *p = bytes(src);
-  u32 out = 0;
-  const u32 limit = size - 1u;
-  while (*p != 0 && out < limit) {
-    const Byte c = *p;
-    if (c < 0x80) {
-      dst[out++] = static_cast<char>(ascii::to_lower(c));
-      ++p;
-      continue;
-    }
-    if (is_two_byte_lead(c)) {
-      if (p[1] == 0) break;  // a sequence cut short by the NUL ends the text
-      if (const Byte f = fold_latin1(c, p[1])) {
-        dst[out++] = static_cast<char>(f);
-        p += 2;
-        continue;
-      }
-    }
-    dst[out++] = static_cast<char>(c);
-    ++p;
-  }
-  dst[out] = 0;
-}
+void zeptool_UTF8ToLower(char *dst, const char *src, Word size) { utf8_to_lower(dst, src, size); }
 
 void zeptool_CleanUTF8ToLower(char *dst, const char *src, Word *steps, Word size) {
-  if (dst == nullptr || src == nullptr || size <= 1) return;
-  const Byte *p = bytes(src);
-  u32 out = 0;
-  const u32 limit = size - 1u;
-  size_t since = 0;  // source bytes consumed since the last output byte
-  // A step is 16 bits wide: with steps asked for, the output ends (as when
-  // dst is full) rather than write a step that does not fit.
-  const size_t max_step = steps != nullptr ? 0xFFFF : SIZE_MAX;
-  auto put = [&](Byte c) {
-    if (steps != nullptr) steps[out] = static_cast<Word>(since);
-    since = 0;
-    dst[out++] = static_cast<char>(c);
-  };
-  while (*p != 0 && out < limit && since <= max_step) {
-    const Byte c = *p;
-    if (c < 0x80) {
-      ++p;
-      ++since;
-      if (since > max_step) break;
-      if (ascii::is_letter(c) || ascii::is_digit(c)) put(ascii::to_lower(c));
-      continue;
-    }
-    if (is_two_byte_lead(c)) {
-      if (p[1] == 0) {  // cut short by the NUL: the lead alone is dropped
-        ++p;
-        ++since;
-        continue;
-      }
-      const Byte f = fold_latin1(c, p[1]);
-      p += 2;
-      since += 2;
-      if (f != 0 && since <= max_step) put(f);
-      continue;
-    }
-    // Any other non-ASCII byte goes with the whole run of them behind it.
-    do {
-      ++p;
-      ++since;
-    } while (*p >= 0x80);
-  }
-  dst[out] = 0;
-  if (steps != nullptr) {
-    // 0 when the output ended early: nothing is consumed after that.
-    steps[out] = static_cast<Word>(since <= max_step ? since : 0);
-    steps[out + 1] = 0;
-  }
+  utf8_clean_to_lower(dst, src, steps, size);
 }
 
 int zeptool_UTF8strstr(const char *text, const char *pattern) {

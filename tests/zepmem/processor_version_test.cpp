@@ -123,8 +123,10 @@ TEST(ProcessorVersion, EveryResolverChoseTheVersionOfTheProcessorsLevel) {
     EXPECT_EQ(r->version[level], r->entry)
         << r->name << " runs another version than the " << level_name(level) << " one";
   }
-  for (const char *expected : {"memlong_gen", "memlen16_gen", "memlen64_gen", "mem16br_gen",
-                               "mem64bri_gen", "bitmapsearch8_gen", "bitmapsearch64r_gen"})
+  for (const char *expected :
+       {"memlong_gen", "memlen16_gen", "memlen64_gen", "mem16br_gen", "mem64bri_gen",
+        "bitmapsearch8_gen", "bitmapsearch64r_gen", "utf8_len", "utf8_skip", "utf8_to_lower",
+        "utf8_to_latin1", "cp1252_to_utf8"})
     EXPECT_EQ(1u, names.count(expected)) << expected << " has no record of its versions";
   // The tables reach the records: their entries are the chosen versions.
   const auto *r = zep::test::record_of(memlen16_f[0]);
@@ -144,8 +146,8 @@ TEST(ProcessorVersion, EveryResolverChoseTheVersionOfTheProcessorsLevel) {
   std::string run;
   for (unsigned l = 0; l <= level; ++l) run += std::string(l ? ", " : "") + level_name(l);
   if (zep::test::resolved_versions_only())
-    printf("The sweeps call each of %zu entries in its resolved version only: %s.\n",
-           names.size(), level_name(level));
+    printf("The sweeps call each of %zu entries in its resolved version only: %s.\n", names.size(),
+           level_name(level));
   else
     printf("The sweeps call each of %zu entries in every version this processor runs: %s.\n",
            names.size(), run.c_str());

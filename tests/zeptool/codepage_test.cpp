@@ -218,4 +218,45 @@ TEST(CodePage, ResultsAcrossBufferGrowth) {
   EXPECT_EQ(a, zeptool_UTF8toCP1252("b", 0));
 }
 
+// A field of exactly len units without a terminator, its last byte directly
+// before an inaccessible page: the limit ends the conversion before the byte
+// behind it is looked at. (A CR as the last unit of single-byte input is
+// the exception the line-end rule makes: the byte behind it decides.)
+TEST(CodePage, LimitEndsAFieldWithoutTerminator) {
+  struct Field {
+    Convert f;
+    std::string in;
+    int len;
+    std::string out;
+  };
+  const Field fields[] = {
+      {to_latin1, "a\xC3\xA9\xE2\x82\xAC", 3, "a\xE9_"},
+      {to_latin1_crlf, "x\n\xC3\xA9", 3, "x\r\n\xE9"},
+      {zeptool_UTF8toCP1252,
+       "\xE2\x82\xAC"
+       "b\xF0\x9F\x98\x80",
+       3,
+       "\x80"
+       "b_"},
+      {zeptool_UTF8toCP1252, "q", 1, "q"},
+      {zeptool_ISO8859_1toUTF8, "ab\xE9", 3, "ab\xC3\xA9"},
+      {zeptool_ISO8859_1toUTF8, "\r\nz", 3, "\nz"},
+      {zeptool_CP1252toUTF8,
+       "\x80"
+       "cd\x9F",
+       4,
+       "\xE2\x82\xAC"
+       "cd\xC5\xB8"},
+      {zeptool_CP1252toUTF8, "e", 1, "e"},
+  };
+  GuardedPages g;
+  for (const Field &c : fields) {
+    char *p = g.ending_at_guard<char>(c.in.size());
+    memcpy(p, c.in.data(), c.in.size());
+    const char *r = c.f(p, c.len);
+    ASSERT_NE(nullptr, r);
+    EXPECT_EQ(c.out, r) << hex(c.in) << c.len;
+  }
+}
+
 }  // namespace
