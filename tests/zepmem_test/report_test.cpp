@@ -92,8 +92,13 @@ TEST_F(Report, RealRunFollowsTheFixedFormat) {
       else
         EXPECT_TRUE(has_shape(cell, sum ? kSumCell : kSearchCell)) << "[" << cell << "]";
     }
+    // Ten calls that find the planted value early can take less than the
+    // clock's microsecond on a fast processor: no S time is then recorded,
+    // and the S best prints as 255.
     const std::string best = l.substr(19 + 4 * 28);
-    EXPECT_TRUE(has_shape(best, sum ? "| 9" : "| 9 9")) << best;
+    EXPECT_TRUE(sum ? has_shape(best, "| 9")
+                    : has_shape(best, "| 9 9") || has_shape(best, "| 9 255"))
+        << best;
   }
 }
 
