@@ -290,7 +290,9 @@ ZEP_API u32 zeptool_UTF8toUC(const char **cursor);
  *            when null.
  * @param src the text; nothing is written when null.
  * @param size the capacity of dst in bytes, NUL included; nothing is
- *             written for size <= 1.
+ *             written for size <= 1. The copy is made in whole blocks:
+ *             bytes of dst after its terminator, below size, may be
+ *             overwritten (with bytes of the copy or zeros).
  */
 ZEP_API void zeptool_UTF8ToLower(char *dst, const char *src, Word size);
 /** Clean copy of a text: only letters and digits, lower case and without
@@ -305,7 +307,9 @@ ZEP_API void zeptool_UTF8ToLower(char *dst, const char *src, Word size);
  *              16 bits, exactly as with a full destination (the result is
  *              then shorter).
  * @param size the capacity of dst in bytes, NUL included; nothing is
- *             written for size <= 1.
+ *             written for size <= 1. The copy is made in whole blocks:
+ *             bytes of dst after its terminator, below size, may be
+ *             overwritten (with bytes of the copy or zeros).
  */
 ZEP_API void zeptool_CleanUTF8ToLower(char *dst, const char *src, Word *steps, Word size);
 /** Whether a pattern occurs in a text, both cleaned as by

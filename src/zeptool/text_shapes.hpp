@@ -227,6 +227,12 @@ template <u32 W, typename Mark, typename Transform, typename Run, typename Step>
     const auto x = T::load(a);
     const u64 m = mark(x);
     S::store(low, transform(x));
+    // A run is stored as a whole block: what follows the text's terminator in
+    // its block (another object's bytes) reads as zeros, so that none of it
+    // reaches the caller's output.
+    if (const u64 z = T::equal(x, 0); z != 0) {
+      for (u32 i = static_cast<u32>(__builtin_ctzll(z)); i < W; ++i) low[i] = 0;
+    }
     for (;;) {
       const u64 rest = m >> pos;
       const u32 k = rest != 0 ? pos + static_cast<u32>(__builtin_ctzll(rest)) : W;

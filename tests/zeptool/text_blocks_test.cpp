@@ -290,3 +290,33 @@ TEST(TextBlocks, FieldsEndingAtTheGuardWithoutTerminator) {
 }
 
 }  // namespace
+
+// The copies store whole blocks, so bytes of dst after its terminator may
+// change; what follows the source's terminator in its block (another
+// object's bytes) must never reach dst. Letters follow the NUL here, which a
+// copy would lower: none of them may appear anywhere in dst.
+TEST(TextBlocks, CopiesTakeNothingFromBehindTheTerminator) {
+  const Versions &v = versions();
+  alignas(64) char src[128];
+  char dst[160], want[160];
+  Word steps[161];
+  for (size_t len = 0; len < 64; ++len)
+    for (const std::string special : {"", "\xC3\xA9", "\xE2\x82\xAC", "\xFF"}) {
+      std::string t(len, 'A');
+      if (len >= special.size()) t.replace(len / 2 - special.size() / 2, special.size(), special);
+      memset(src, 'Q', sizeof src);
+      memcpy(src, t.c_str(), t.size() + 1);
+      ref::to_lower_copy(want, src, sizeof want);
+      for (const auto &f : v.lower) {
+        memset(dst, '#', sizeof dst);
+        f(dst, src, sizeof dst);
+        EXPECT_STREQ(want, dst) << f.name << " len " << len;
+        EXPECT_EQ(nullptr, memchr(dst, 'q', sizeof dst)) << f.name << " len " << len;
+      }
+      for (const auto &f : v.clean) {
+        memset(dst, '#', sizeof dst);
+        f(dst, src, steps, sizeof dst);
+        EXPECT_EQ(nullptr, memchr(dst, 'q', sizeof dst)) << f.name << " len " << len;
+      }
+    }
+}
