@@ -214,7 +214,8 @@ u32 utf8_skip(const char *s, u32 n) {
 // from it stops the walk. step(q) handles the marked byte at q and returns
 // the number of bytes it took (those behind q included, a NUL never), or 0
 // to stop. A block is read only where a byte of the text lies.
-template <u32 W, typename Mark, typename Transform, typename Run, typename Step>
+template <u32 W, bool ClearPastEnd = false, typename Mark, typename Transform, typename Run,
+          typename Step>
 [[gnu::always_inline]] inline void runs(const Byte *p, Mark mark, Transform transform, Run run,
                                         Step step) {
   using T = text_ops<W>;
@@ -227,11 +228,14 @@ template <u32 W, typename Mark, typename Transform, typename Run, typename Step>
     const auto x = T::load(a);
     const u64 m = mark(x);
     S::store(low, transform(x));
-    // A run is stored as a whole block: what follows the text's terminator in
-    // its block (another object's bytes) reads as zeros, so that none of it
-    // reaches the caller's output.
-    if (const u64 z = T::equal(x, 0); z != 0) {
-      for (u32 i = static_cast<u32>(__builtin_ctzll(z)); i < W; ++i) low[i] = 0;
+    // The copies store a run as a whole block: what follows the text's
+    // terminator in its block (another object's bytes) reads as zeros, so
+    // that none of it reaches the caller's output. Bytes before pos are
+    // not the text's, or were walked already.
+    if constexpr (ClearPastEnd) {
+      if (const u64 z = T::equal(x, 0) >> pos; z != 0) {
+        for (u32 i = pos + static_cast<u32>(__builtin_ctzll(z)); i < W; ++i) low[i] = 0;
+      }
     }
     for (;;) {
       const u64 rest = m >> pos;
@@ -263,7 +267,7 @@ void utf8_to_lower(char *dst, const char *src, Word size) {
   if (dst == nullptr || src == nullptr || size <= 1) return;
   u32 out = 0;
   const u32 limit = size - 1u;
-  runs<W>(
+  runs<W, true>(
       reinterpret_cast<const Byte *>(src), [](auto x) { return T::not_plain(x); },
       [](auto x) { return T::lower(x); },
       [&](const Byte *low, u32 n) {
@@ -332,7 +336,7 @@ void utf8_clean_to_lower(char *dst, const char *src, Word *steps, Word size) {
   };
   // The runs are the letters and digits, lowered; every other byte goes
   // byte by byte.
-  runs<W>(
+  runs<W, true>(
       reinterpret_cast<const Byte *>(src),
       [](auto x) {
         const auto low = T::lower(x);

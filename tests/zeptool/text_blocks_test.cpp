@@ -297,26 +297,30 @@ TEST(TextBlocks, FieldsEndingAtTheGuardWithoutTerminator) {
 // copy would lower: none of them may appear anywhere in dst.
 TEST(TextBlocks, CopiesTakeNothingFromBehindTheTerminator) {
   const Versions &v = versions();
-  alignas(64) char src[128];
+  alignas(64) char block[160];
   char dst[160], want[160];
   Word steps[161];
-  for (size_t len = 0; len < 64; ++len)
-    for (const std::string special : {"", "\xC3\xA9", "\xE2\x82\xAC", "\xFF"}) {
-      std::string t(len, 'A');
-      if (len >= special.size()) t.replace(len / 2 - special.size() / 2, special.size(), special);
-      memset(src, 'Q', sizeof src);
-      memcpy(src, t.c_str(), t.size() + 1);
-      ref::to_lower_copy(want, src, sizeof want);
-      for (const auto &f : v.lower) {
-        memset(dst, '#', sizeof dst);
-        f(dst, src, sizeof dst);
-        EXPECT_STREQ(want, dst) << f.name << " len " << len;
-        EXPECT_EQ(nullptr, memchr(dst, 'q', sizeof dst)) << f.name << " len " << len;
+  // The text starts at the block's start or behind an earlier text's NUL.
+  for (size_t start : {0, 1, 7, 31})
+    for (size_t len = 0; len < 64; ++len)
+      for (const std::string special : {"", "\xC3\xA9", "\xE2\x82\xAC", "\xFF"}) {
+        std::string t(len, 'A');
+        if (len >= special.size()) t.replace(len / 2 - special.size() / 2, special.size(), special);
+        memset(block, 'Q', sizeof block);
+        memset(block, 0, start);
+        char *const src = block + start;
+        memcpy(src, t.c_str(), t.size() + 1);
+        ref::to_lower_copy(want, src, sizeof want);
+        for (const auto &f : v.lower) {
+          memset(dst, '#', sizeof dst);
+          f(dst, src, sizeof dst);
+          EXPECT_STREQ(want, dst) << f.name << " start " << start << " len " << len;
+          EXPECT_EQ(nullptr, memchr(dst, 'q', sizeof dst)) << f.name << " len " << len;
+        }
+        for (const auto &f : v.clean) {
+          memset(dst, '#', sizeof dst);
+          f(dst, src, steps, sizeof dst);
+          EXPECT_EQ(nullptr, memchr(dst, 'q', sizeof dst)) << f.name << " len " << len;
+        }
       }
-      for (const auto &f : v.clean) {
-        memset(dst, '#', sizeof dst);
-        f(dst, src, steps, sizeof dst);
-        EXPECT_EQ(nullptr, memchr(dst, 'q', sizeof dst)) << f.name << " len " << len;
-      }
-    }
 }
