@@ -355,9 +355,14 @@ typedef char *t_StrnStr(const char *, const char *, uint32_t);
  * shorter of its two: the second round runs warm, and one interruption does
  * not decide. The choice rule:
  * start with no chosen entry; for each non-null entry in table order, take
- * it when nothing is chosen yet or when its duration is strictly smaller
- * than the best so far. Equal durations keep the earlier entry; null entries
- * are skipped; with no non-null entry, entry 0. A clock reading that fails
+ * it when nothing is chosen yet or when its duration is below 7/8 of the
+ * chosen entry's (faster by more than an eighth). Entry 0, the portable
+ * entry at the processor's width, thus stays unless another is plainly
+ * faster on the 32 KiB block: an entry a few per cent faster there (a
+ * string store, say) may be several times slower on the short arrays most
+ * calls pass. Equal durations keep the earlier entry; a duration of 0 is
+ * never displaced; null entries are skipped; with no non-null entry, entry
+ * 0. A clock reading that fails
  * counts as 0: when every reading fails, the entries tie and entry 0 is
  * kept. The selector stores the choice in the slot with one pointer-sized
  * store, frees the block and forwards the caller's arguments unchanged to
