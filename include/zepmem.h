@@ -284,6 +284,18 @@ typedef uint32_t t_memsearch8a(uint32_t *, const uint8_t *, uint8_t, uint32_t);
  * | Slot | Entry 0 | Selector |
  * |---|---|---|
  * | memlen8 .. memlen64 | memlen8_gen .. memlen64_gen | first entry |
+ *
+ * A length reads whole aligned blocks around its terminator, as the C
+ * library's string length does: the aligned block of the processor's vector
+ * width (16 bytes or more) that holds the first element and each one after
+ * it up to the block that holds the zero element are read whole, bytes
+ * before the string and after its terminator included. Such a block never
+ * reaches into another page, so the read cannot fault; a memory checker may
+ * see bytes read beside the string (the library's own sanitizer builds
+ * exempt these reads; valgrind accepts them as partial loads of aligned
+ * vectors). A 16-, 32- or 64-bit string whose start is not a multiple of its
+ * element size is counted element by element and reads nothing past its
+ * terminator.
  * @{ */
 
 /** @name Length function types
