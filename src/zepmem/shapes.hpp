@@ -602,7 +602,7 @@ ZEP_READS_WHOLE_BLOCKS inline u32 length_in_blocks(const T *s) {
   const Byte *a = align_down<W>(b);
   if (const u64 m = zero_elements<T, W>(a) >> (b - a); m != 0)
     return static_cast<u32>(__builtin_ctzll(m) / sizeof(T));
-  for (a += W;; a += 4 * W) {
+  for (a += W;; a += size_t{4} * W) {
     for (u32 k = 0; k < 4; ++k) {
       if (const u64 m = zero_elements<T, W>(a + size_t{W} * k); m != 0)
         return static_cast<u32>(
