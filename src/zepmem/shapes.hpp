@@ -1,9 +1,8 @@
 // SPDX-License-Identifier: MIT
 // shapes.hpp: the vector shapes of the searches, the fill, the lengths and
-// the checksum,
-// written once over a vector width W and the operations of common/simd.hpp
-// (16: SSE2's __m128i, 32: AVX2's __m256i), with the lane predicates the
-// searches plug into them.
+// the checksum, written once over a vector width W and the operations of
+// common/simd.hpp (16: SSE2's __m128i, 32: AVX2's __m256i), with the lane
+// predicates the searches plug into them.
 //
 // No include guard: scan.hpp includes this file twice. Once as it is, in
 // zep::detail::baseline (whose names zep::detail uses), for the
