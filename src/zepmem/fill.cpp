@@ -105,12 +105,23 @@ using namespace zep::detail;
 // The x86-64-v3 versions of the portable fills: 32-byte stores, and the
 // string store for large counts.
 ZEP_BEGIN_X86_64_V3
+// Out of line, so that the short fills do not pay for the call that asks for
+// the hand-off.
+template <typename T>
+[[gnu::noinline, gnu::cold]] void fill_large(T *d, T v, u32 n) {
+  if (!is_element_aligned<T>(d)) return;
+  if (u64{n} * sizeof(T) >= string_store_bytes()) return fill_rep_stos(d, v, n);
+  x86_64_v3::fill_vectors<32>(d, v, n);
+}
+
 template <typename T>
 void fill_wide(T *d, T v, u32 n) {
+  if (__builtin_expect(u64{n} * sizeof(T) >= k_string_store_floor, 0))
+    return fill_large(d, v, n);
   if (n == 0 || !is_element_aligned<T>(d)) return;
-  if (const u64 bytes = u64{n} * sizeof(T);
-      bytes >= k_string_store_floor && bytes >= string_store_bytes())
-    return fill_rep_stos(d, v, n);
+  // Held in a register: GCC would otherwise build a 64-bit value's vector
+  // from a copy on a realigned stack, a frame every short fill pays for.
+  asm("" : "+r"(v));
   x86_64_v3::fill_vectors<32>(d, v, n);
 }
 ZEP_END_X86_64_V3
