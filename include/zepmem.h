@@ -284,6 +284,18 @@ typedef uint32_t t_memsearch8a(uint32_t *, const uint8_t *, uint8_t, uint32_t);
  * | Slot | Entry 0 | Selector |
  * |---|---|---|
  * | memlen8 .. memlen64 | memlen8_gen .. memlen64_gen | first entry |
+ *
+ * A length reads whole aligned blocks around its terminator, as the C
+ * library's string length does: the aligned block of the processor's vector
+ * width (16 bytes or more) that holds the first element and each one after
+ * it up to the block that holds the zero element are read whole, bytes
+ * before the string and after its terminator included. Such a block never
+ * reaches into another page, so the read cannot fault; a memory checker may
+ * see bytes read beside the string (the library's own sanitizer builds
+ * exempt these reads; valgrind accepts them as partial loads of aligned
+ * vectors). A 16-, 32- or 64-bit string whose start is not a multiple of its
+ * element size is counted element by element and reads nothing past its
+ * terminator.
  * @{ */
 
 /** @name Length function types
@@ -355,9 +367,14 @@ typedef char *t_StrnStr(const char *, const char *, uint32_t);
  * shorter of its two: the second round runs warm, and one interruption does
  * not decide. The choice rule:
  * start with no chosen entry; for each non-null entry in table order, take
- * it when nothing is chosen yet or when its duration is strictly smaller
- * than the best so far. Equal durations keep the earlier entry; null entries
- * are skipped; with no non-null entry, entry 0. A clock reading that fails
+ * it when nothing is chosen yet or when its duration is below 7/8 of the
+ * chosen entry's (faster by more than an eighth). Entry 0, the portable
+ * entry at the processor's width, thus stays unless another is plainly
+ * faster on the 32 KiB block: an entry a few per cent faster there (a
+ * string store, say) may be several times slower on the short arrays most
+ * calls pass. Equal durations keep the earlier entry; a duration of 0 is
+ * never displaced; null entries are skipped; with no non-null entry, entry
+ * 0. A clock reading that fails
  * counts as 0: when every reading fails, the entries tie and entry 0 is
  * kept. The selector stores the choice in the slot with one pointer-sized
  * store, frees the block and forwards the caller's arguments unchanged to

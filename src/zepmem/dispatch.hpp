@@ -31,16 +31,28 @@ inline void keep(T value) {
 
 // The choice rule: durations[i] is entry i's time (in a selection the lower
 // of its two), present[i] false for a null entry (skipped, never chosen). The
-// first present entry is taken, then any later one strictly faster than the
-// best so far, so equal times keep the earlier entry and a time of 0 (a call
-// quicker than the clock's tick, the fastest there is) holds. With no present
-// entry the result is 0.
+// first present entry is taken, then a later one only when its time is below
+// 7/8 of the chosen one's: faster by more than an eighth. The 32 KiB block
+// the entries are timed on says little of the short arrays most calls pass,
+// where entry 0, the version at the processor's width, is the one to keep
+// (a string store a few per cent faster on the block runs at a fraction of
+// its speed at 64 bytes), so only an entry plainly faster displaces it.
+// Equal times keep the earlier entry, and a time of 0 (a call quicker than
+// the clock's tick) holds. With no present entry the result is 0.
+inline constexpr u64 k_choice_margin_num = 7, k_choice_margin_den = 8;
+
+constexpr bool plainly_faster(u64 d, u64 chosen) {
+  // In 128 bits: a clock that stepped back gives times near 2^64.
+  using wide = unsigned __int128;
+  return wide{d} * k_choice_margin_den < wide{chosen} * k_choice_margin_num;
+}
+
 constexpr unsigned choose_fastest(const u64 *durations, const bool *present, unsigned n) {
   bool any = false;
   unsigned chosen = 0;
   for (unsigned i = 0; i < n; ++i) {
     if (!present[i]) continue;
-    if (!any || durations[i] < durations[chosen]) {
+    if (!any || plainly_faster(durations[i], durations[chosen])) {
       any = true;
       chosen = i;
     }

@@ -3,28 +3,125 @@
 // and timing selectors.
 #include <emmintrin.h>
 
-#include "dispatch.hpp"
 #include "common/multiversion.hpp"
+#include "dispatch.hpp"
+#include "large_fill.hpp"
 #include "portable.hpp"
 #include "scan.hpp"
 #include "strinsn.hpp"
 
+namespace zep::detail {
+
+// The string store overtakes stores of 32 bytes once a fill outgrows the
+// cache those stores land in, which it streams past: on an AMD EPYC of
+// family 1Ah (Zen 5, 1 MiB L2) the stores ran at 1.3 times its speed at 3/4
+// of the L2 and level at 7/8, and the string store at 1.2 times theirs at
+// the L2's size (measured); on an AMD EPYC of family 19h (Zen 3, 512 KiB L2,
+// 32 MiB L3) the stores were as fast or faster up to 16 MiB and the string
+// store 1.4 times faster at 64 MiB (measured). So from family 1Ah on, the
+// core's L2; before it, and on other processors, half the L3 the core
+// shares, where the earlier AMD string store began to win; and the measured
+// 16 MiB when the processor names no L3.
+u64 string_store_bytes_for(const fill_cpu &c) {
+  u64 b = k_default_string_store_bytes;
+  if (c.vendor == cpu_vendor::amd && c.family >= 0x1A && c.l2_bytes != 0)
+    b = c.l2_bytes;
+  else if (c.l3_bytes != 0)
+    b = c.l3_bytes / 2;
+  return b < k_string_store_floor ? k_string_store_floor : b;
+}
+
+namespace {
+
+struct regs {
+  u32 a, b, c, d;
+};
+regs cpuid_sub(u32 leaf, u32 sub) {
+  regs r;
+  asm("cpuid" : "=a"(r.a), "=b"(r.b), "=c"(r.c), "=d"(r.d) : "a"(leaf), "c"(sub));
+  return r;
+}
+
+// A deterministic cache parameters leaf (4 on Intel, 8000001Dh on AMD): the
+// size of the first cache of the given level that holds data.
+u64 cache_of_level(u32 leaf, u32 level) {
+  for (u32 i = 0; i < 16; ++i) {
+    const regs r = cpuid_sub(leaf, i);
+    const u32 type = r.a & 31;  // 0: no more caches, 2: instructions only
+    if (type == 0) break;
+    if (type == 2 || ((r.a >> 5) & 7) != level) continue;
+    const u64 ways = ((r.b >> 22) & 0x3FF) + 1, parts = ((r.b >> 12) & 0x3FF) + 1;
+    const u64 line = (r.b & 0xFFF) + 1, sets = u64{r.c} + 1;
+    return ways * parts * line * sets;
+  }
+  return 0;
+}
+
+fill_cpu this_cpu() {
+  fill_cpu c{cpu_vendor::other, 0, 0, 0};
+  const regs v = cpuid_sub(0, 0);
+  // "AuthenticAMD" and "GenuineIntel", as EBX, EDX, ECX hold them.
+  if (v.b == 0x68747541u && v.d == 0x69746E65u && v.c == 0x444D4163u) c.vendor = cpu_vendor::amd;
+  if (v.b == 0x756E6547u && v.d == 0x49656E69u && v.c == 0x6C65746Eu) c.vendor = cpu_vendor::intel;
+  if (v.a >= 1) {
+    const u32 a = cpuid_sub(1, 0).a, base = (a >> 8) & 15;
+    c.family = base == 15 ? base + ((a >> 20) & 0xFF) : base;
+  }
+  const u32 max_ext = cpuid_sub(0x80000000u, 0).a;
+  if (c.vendor == cpu_vendor::intel && v.a >= 4) {
+    c.l2_bytes = cache_of_level(4, 2);
+    c.l3_bytes = cache_of_level(4, 3);
+  } else if (c.vendor == cpu_vendor::amd && max_ext >= 0x8000001Du) {
+    c.l2_bytes = cache_of_level(0x8000001Du, 2);
+    c.l3_bytes = cache_of_level(0x8000001Du, 3);
+  } else if (c.vendor == cpu_vendor::amd && max_ext >= 0x80000006u) {
+    const regs r = cpuid_sub(0x80000006u, 0);
+    c.l2_bytes = u64{r.c >> 16} << 10;  // KiB
+    c.l3_bytes = u64{r.d >> 18} << 19;  // 512 KiB units
+  }
+  return c;
+}
+
+// 0 until first asked: CPUID may trap in a virtual machine, and only large
+// fills ask.
+u64 g_string_store_bytes = 0;
+
+}  // namespace
+
+u64 string_store_bytes() {
+  u64 b = __atomic_load_n(&g_string_store_bytes, __ATOMIC_RELAXED);
+  if (b == 0) {
+    b = string_store_bytes_for(this_cpu());
+    __atomic_store_n(&g_string_store_bytes, b, __ATOMIC_RELAXED);
+  }
+  return b;
+}
+
+}  // namespace zep::detail
+
 namespace {
 using namespace zep::detail;
-
-// Fills of this many bytes and more go to the string store, which streams
-// past the caches as the C library's fill does: on an AMD EPYC (Zen 3) 32-byte
-// stores reached 0.7 of memset at 64 MiB and the string store 1.0, while
-// below 16 MiB the stores were as fast or faster (measured).
-constexpr u64 k_string_store_bytes = u64{16} << 20;
 
 // The x86-64-v3 versions of the portable fills: 32-byte stores, and the
 // string store for large counts.
 ZEP_BEGIN_X86_64_V3
+// Out of line, so that the short fills do not pay for the call that asks for
+// the hand-off.
+template <typename T>
+[[gnu::noinline, gnu::cold]] void fill_large(T *d, T v, u32 n) {
+  if (!is_element_aligned<T>(d)) return;
+  if (u64{n} * sizeof(T) >= string_store_bytes()) return fill_rep_stos(d, v, n);
+  x86_64_v3::fill_vectors<32>(d, v, n);
+}
+
 template <typename T>
 void fill_wide(T *d, T v, u32 n) {
+  if (__builtin_expect(u64{n} * sizeof(T) >= k_string_store_floor, 0))
+    return fill_large(d, v, n);
   if (n == 0 || !is_element_aligned<T>(d)) return;
-  if (u64{n} * sizeof(T) >= k_string_store_bytes) return fill_rep_stos(d, v, n);
+  // Held in a register: GCC would otherwise build a 64-bit value's vector
+  // from a copy on a realigned stack, a frame every short fill pays for.
+  asm("" : "+r"(v));
   x86_64_v3::fill_vectors<32>(d, v, n);
 }
 ZEP_END_X86_64_V3

@@ -409,42 +409,6 @@ u32 length_gen(const T *s) {
   return n;
 }
 
-// The same through blocks of 16 bytes, each tested on its own. No count
-// bounds a length, so the blocks run to the one holding the 0 and read it
-// whole, past the 0. A block starts at a multiple of 16, so it lies in the
-// 0's own page and the read cannot fault; and it holds an element of the
-// string, which is what valgrind accepts of a load that reaches past a heap
-// block (a group of blocks tested at once would load some wholly past it).
-// The address sanitizer would still report the bytes past the string's end,
-// and leaving its check out of this function leaves the inlined element
-// loads' stack marks unbalanced, so a build with it counts one by one.
-#if defined(__SANITIZE_ADDRESS__)
-#define ZEP_ADDRESS_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ZEP_ADDRESS_SANITIZER 1
-#endif
-#endif
-template <typename T>
-u32 length_blocks(const T *s) {
-#if defined(ZEP_ADDRESS_SANITIZER)
-  return length_gen(s);
-#else
-  constexpr u32 small = k_small_block_bytes / sizeof(T);
-  const equal_to<T> zero{lanes_view<T>::of(T{0})};
-  const u32 head = static_cast<u32>(-reinterpret_cast<uintptr_t>(s) & 15) / sizeof(T);
-  if (!is_element_aligned<T>(s)) return length_gen(s);
-  if (const T *z = plain_loop{}(s, head, zero)) return static_cast<u32>(z - s);
-  // Four blocks a turn, each with its own exit.
-  for (const T *p = s + head;;) {
-#pragma GCC unroll 4
-    for (u32 k = 0; k < 4; ++k, p += small)
-      if (any_in_block<k_small_block_bytes>(p, zero))
-        return static_cast<u32>(first_in_block<k_small_block_bytes>(p, zero) - s);
-  }
-#endif
-}
-
 // ---- range search ----------------------------------------------------------
 
 // The first of n elements with lo <= x <= hi; T's signedness decides the

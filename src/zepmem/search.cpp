@@ -5,8 +5,8 @@
 #include <string.h>
 #include <wchar.h>
 
-#include "dispatch.hpp"
 #include "common/multiversion.hpp"
+#include "dispatch.hpp"
 #include "portable.hpp"
 #include "scan.hpp"
 #include "strinsn.hpp"
@@ -161,7 +161,18 @@ constexpr auto bench_positions = [](t_memsearch8a *entry, void *scratch, u32 *po
 // ---- lengths ---------------------------------------------------------------
 
 u32 memlen8_gen(const Byte *s) { return zep_libc_strlen(reinterpret_cast<const char *>(s)); }
-ZEP_PER_PROCESSOR(t_memlen16, memlen16_gen, length_blocks<Word>);
+// The 16- and 64-bit lengths in aligned blocks of the processor's width.
+ZEP_BEGIN_X86_64_V3
+template <typename T>
+u32 length_wide(const T *s) {
+  return x86_64_v3::length_vectors<T, 32>(s);
+}
+ZEP_END_X86_64_V3
+template <typename T>
+u32 length_sse(const T *s) {
+  return length_vectors<T, 16>(s);
+}
+ZEP_PER_PROCESSOR(t_memlen16, memlen16_gen, V3 ? length_wide<Word> : length_sse<Word>);
 // wchar_t has 32 bits here, so the C library's wide-string length counts the
 // same elements. It scans aligned blocks of them, so a string that breaks
 // the alignment rule is counted by the plain loop.
@@ -170,9 +181,7 @@ u32 memlen32_gen(const u32 *s) {
   if (!is_element_aligned<u32>(s)) return length_gen(s);
   return zep_libc_wcslen(reinterpret_cast<const wchar_t *>(s));
 }
-// A 16-byte block holds only two 64-bit elements, which the baseline reads
-// as 4-byte halves: the plain loop is faster, and reads nothing past the 0.
-ZEP_PER_PROCESSOR(t_memlen64, memlen64_gen, length_gen<u64>);
+ZEP_PER_PROCESSOR(t_memlen64, memlen64_gen, V3 ? length_wide<u64> : length_sse<u64>);
 
 // ---- bounded substring search ------------------------------------------------
 

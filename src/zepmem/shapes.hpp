@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
-// shapes.hpp: the vector shapes of the searches, the fill and the checksum,
-// written once over a vector width W and the operations of common/simd.hpp
-// (16: SSE2's __m128i, 32: AVX2's __m256i), with the lane predicates the
-// searches plug into them.
+// shapes.hpp: the vector shapes of the searches, the fill, the lengths and
+// the checksum, written once over a vector width W and the operations of
+// common/simd.hpp (16: SSE2's __m128i, 32: AVX2's __m256i), with the lane
+// predicates the searches plug into them.
 //
 // No include guard: scan.hpp includes this file twice. Once as it is, in
 // zep::detail::baseline (whose names zep::detail uses), for the
@@ -559,6 +559,64 @@ template <u32 W, typename T>
     if (a == end) return;
   }
   store_unaligned<4, W>(end - 4 * block, x);
+}
+
+// ---- length --------------------------------------------------------------------
+
+// A length reads aligned blocks of W bytes up to the one holding the
+// terminator, and that one whole, past the terminator, as the C library's
+// string length does: no count bounds it, and a block that starts at a
+// multiple of W never reaches into another page, so the read cannot fault.
+// The bytes past the string, inside its block, are outside what the address
+// sanitizer lets a load reach: the block reads alone go unchecked (their
+// result is tested under it like any other), while the misaligned path and
+// every caller stay checked. Valgrind accepts such a load of an aligned
+// vector of which some bytes are the string's.
+#if !defined(ZEP_READS_WHOLE_BLOCKS)
+#define ZEP_READS_WHOLE_BLOCKS __attribute__((no_sanitize("address")))
+#endif
+
+// Byte mask of the elements of T equal to 0 in the block of W bytes at a
+// (all of an element's bits set). A 64-bit element in 16-byte blocks, which
+// SSE2 cannot compare whole, is 0 where both its 32-bit halves are.
+template <typename T, u32 W>
+[[gnu::always_inline]] inline u64 zero_elements(const Byte *a) {
+  using S = simd_of<W>;
+  if constexpr (sizeof(T) == 8 && W == 16) {
+    const u64 m = S::mask(S::template eq<u32>(S::load(a), S::zero()));
+    return m & (m >> 4) & 0x0F0Fu;
+  } else {
+    return S::mask(S::template eq<T>(S::load(a), S::zero()));
+  }
+}
+
+// Elements before the first 0 from s, which starts at a multiple of T's
+// size: the block holding s with the lanes before s shifted out, then the
+// blocks after it, four a turn, each with its own exit, so that no block
+// past the terminator's is read (a load wholly past a heap block is one
+// valgrind reports). Counted in 32 bits.
+template <typename T, u32 W>
+ZEP_READS_WHOLE_BLOCKS inline u32 length_in_blocks(const T *s) {
+  const Byte *const b = reinterpret_cast<const Byte *>(s);
+  const Byte *a = align_down<W>(b);
+  if (const u64 m = zero_elements<T, W>(a) >> (b - a); m != 0)
+    return static_cast<u32>(__builtin_ctzll(m) / sizeof(T));
+  for (a += W;; a += size_t{4} * W) {
+    for (u32 k = 0; k < 4; ++k) {
+      if (const u64 m = zero_elements<T, W>(a + size_t{W} * k); m != 0)
+        return static_cast<u32>(
+            (static_cast<size_t>(a - b) + size_t{W} * k + static_cast<size_t>(__builtin_ctzll(m))) /
+            sizeof(T));
+    }
+  }
+}
+
+// The length entry over blocks of W bytes: strings that break the alignment
+// rule, whose blocks could never be aligned, are counted one by one.
+template <typename T, u32 W>
+[[gnu::always_inline]] inline u32 length_vectors(const T *s) {
+  if (!is_element_aligned<T>(s)) return length_gen(s);
+  return length_in_blocks<T, W>(s);
 }
 
 // ---- checksum ------------------------------------------------------------------

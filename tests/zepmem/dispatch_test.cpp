@@ -40,6 +40,34 @@ TEST(ChoiceRule, FollowsItsConsequences) {
   for (const auto &c : cases) EXPECT_EQ(c.want, choose_fastest(c.d, c.present, c.n));
 }
 
+// A later entry displaces the chosen one only when its time is below 7/8 of
+// the chosen one's.
+TEST(ChoiceRule, LaterEntryMustBeFasterByMoreThanAnEighth) {
+  const struct {
+    const char *name;
+    ChoiceCase c;
+  } cases[] = {
+      {"string store 8% faster on the block: entry 0 stays",
+       {{1000, 920, 1400}, {true, true, true}, 3, 0}},
+      {"an entry 20% faster wins", {{1000, 800, 1400}, {true, true, true}, 3, 1}},
+      {"exactly 7/8: not enough", {{800, 700, 900}, {true, true, true}, 3, 0}},
+      {"just below 7/8: enough", {{800, 699, 900}, {true, true, true}, 3, 1}},
+      {"measured against the chosen entry, not entry 0",
+       {{1000, 800, 750}, {true, true, true}, 3, 1}},
+      {"two steps of more than an eighth", {{1000, 800, 690}, {true, true, true}, 3, 2}},
+      {"several near misses never add up", {{1000, 950, 900, 880}, {true, true, true, true}, 4, 0}},
+      {"a null entry's tiny time counts for nothing", {{1000, 1, 950}, {true, false, true}, 3, 0}},
+      {"after a null entry 0 the margin holds from entry 1",
+       {{1, 1000, 900}, {false, true, true}, 3, 1}},
+      {"zero times: the first holds", {{0, 0, 0, 0}, {true, true, true, true}, 4, 0}},
+      {"one tick against nothing", {{1, 0, 0}, {true, true, true}, 3, 1}},
+      {"times near 2^64 do not overflow",
+       {{~0ull, ~0ull / 8 * 7, ~0ull / 2}, {true, true, true}, 3, 2}},
+  };
+  for (const auto &t : cases)
+    EXPECT_EQ(t.c.want, choose_fastest(t.c.d, t.c.present, t.c.n)) << t.name;
+}
+
 template <typename Fn, size_t N>
 bool slot_is_entry(Fn *slot, Fn *const (&table)[N]) {
   for (Fn *e : table)
@@ -153,6 +181,30 @@ TEST(Selector, TimingKeepsEachEntrysLowerTimeOfTwoRounds) {
       {"(10, 100, 100) then (50, 30, 20): each entry's own lower time, not the faster round's",
        {100, 110, 210, 310, 400, 450, 480, 500},
        0},
+  };
+  for (const auto &c : cases) EXPECT_EQ(c.want, select_memset16(c.readings)) << c.name;
+}
+
+// The margin through a whole selection, on the scripted clock: entry 1 (the
+// string store) must beat entry 0 by more than an eighth of its time.
+TEST(Selector, LaterEntryNeedsAMarginOverTheChosenOne) {
+  const struct {
+    const char *name;
+    Readings readings;
+    int want;
+  } cases[] = {
+      {"(1000, 920, 1400) twice: the string store 8% faster keeps entry 0",
+       {0, 1000, 1920, 3320, 5000, 6000, 6920, 8320},
+       0},
+      {"(1000, 800, 1400) twice: 20% faster wins",
+       {0, 1000, 1800, 3200, 5000, 6000, 6800, 8200},
+       1},
+      {"(1000, 800, 1400) then (900, 850, 1400): the lower times, 900 and 800, are close",
+       {0, 1000, 1800, 3200, 5000, 5900, 6750, 8150},
+       0},
+      {"(1000, 1000, 700) twice: the third entry 30% faster wins",
+       {0, 1000, 2000, 2700, 5000, 6000, 7000, 7700},
+       2},
   };
   for (const auto &c : cases) EXPECT_EQ(c.want, select_memset16(c.readings)) << c.name;
 }

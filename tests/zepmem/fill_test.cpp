@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 #include <string.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "support/guarded.h"
 #include "support/versions.h"
 #include "zepmem.h"
+#include "zepmem/large_fill.hpp"
 
 namespace {
 using zep::test::GuardedPages;
@@ -133,3 +135,74 @@ TEST(Fill, MmxEntryLeavesFloatingPointWorking) {
 }
 
 }  // namespace
+
+// ---- large fills -------------------------------------------------------------
+
+// Fills of 16 MiB (the hand-off to the string store measured on one
+// processor) and of the size from which this processor's hand-off goes to
+// it, each one element fewer, exact and one more, through every version of
+// every entry. The region between the guards is filled with the other
+// pattern first, so that every element the fill leaves out shows; 64 canary
+// bytes lie either side.
+template <typename T, typename Fn, size_t N>
+void fill_large(Fn *const (&table)[N]) {
+  const u64 handoff = zep::detail::string_store_bytes();
+  const u64 most = std::max<u64>(handoff, u64{16} << 20) + sizeof(T);
+  GuardedPages g(most + 128);
+  const T v = pattern_value<T>(), other = static_cast<T>(~v);
+  for (const auto &f : implementations(table)) {
+    for (const u64 bytes : {u64{16} << 20, handoff}) {
+      for (const u64 n : {bytes / sizeof(T) - 1, bytes / sizeof(T), bytes / sizeof(T) + 1}) {
+        T *p = g.starting_after_guard<T>(64);
+        Byte *const end = reinterpret_cast<Byte *>(p + n);
+        memset(g.begin(), kCanary, 64);
+        for (u64 k = 0; k < n; ++k) p[k] = other;
+        memset(end, kCanary, 64);
+        f(p, v, static_cast<u32>(n));
+        u64 wrong = 0;
+        while (wrong < n && p[wrong] == v) ++wrong;
+        ASSERT_EQ(n, wrong) << f.name << ", " << n << " elements: element " << wrong
+                            << " is not filled";
+        for (const Byte *b = g.begin(); b < g.begin() + 64; ++b)
+          ASSERT_EQ(kCanary, *b) << f.name << ", " << n << " elements: wrote before the array";
+        for (const Byte *b = end; b < end + 64; ++b)
+          ASSERT_EQ(kCanary, *b) << f.name << ", " << n << " elements: wrote past the array";
+      }
+    }
+  }
+}
+
+TEST(Fill, EveryEntryFillsLargeCountsExactly) {
+  fill_large<Byte>(memset8_f);
+  fill_large<Word>(memset16_f);
+  fill_large<u32>(memset32_f);
+  fill_large<u64>(memset64_f);
+}
+
+// From which size a fill goes to the string store, by what the processor
+// reports.
+TEST(Fill, StringStoreHandOffFollowsTheProcessorsCaches) {
+  using zep::detail::cpu_vendor;
+  using zep::detail::fill_cpu;
+  constexpr u64 KiB = 1024, MiB = KiB * KiB;
+  const struct {
+    const char *name;
+    fill_cpu cpu;
+    u64 want;
+  } cases[] = {
+      {"AMD EPYC, Zen 3 (family 19h, 512 KiB L2, 32 MiB L3)",
+       {cpu_vendor::amd, 0x19, 512 * KiB, 32 * MiB},
+       16 * MiB},
+      {"AMD EPYC, Zen 5 (family 1Ah, 1 MiB L2, 32 MiB L3)",
+       {cpu_vendor::amd, 0x1A, 1 * MiB, 32 * MiB},
+       1 * MiB},
+      {"a later AMD family with 2 MiB of L2", {cpu_vendor::amd, 0x1B, 2 * MiB, 64 * MiB}, 2 * MiB},
+      {"family 1Ah naming no L2: half the L3", {cpu_vendor::amd, 0x1A, 0, 32 * MiB}, 16 * MiB},
+      {"Intel, 2 MiB L2, 30 MiB L3", {cpu_vendor::intel, 6, 2 * MiB, 30 * MiB}, 15 * MiB},
+      {"no L3 named: the measured 16 MiB", {cpu_vendor::other, 0, 0, 0}, 16 * MiB},
+      {"a small L3: not below the floor", {cpu_vendor::intel, 6, 256 * KiB, 256 * KiB}, 256 * KiB},
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(c.want, zep::detail::string_store_bytes_for(c.cpu)) << c.name;
+  EXPECT_GE(zep::detail::string_store_bytes(), zep::detail::k_string_store_floor);
+}
