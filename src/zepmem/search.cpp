@@ -167,29 +167,10 @@ u32 positions_wide(u32 *pos, const Byte *data, Byte v, u32 n) {
 }
 ZEP_END_X86_64_V3
 
-// The x86-64-v4 version: the same over 64-byte blocks. Short arrays and the
-// head are masked loads, whose masks count each byte once.
-ZEP_BEGIN_X86_64_V4
-u32 positions_v4(u32 *pos, const Byte *data, Byte v, u32 n) {
-  if (n == 0 || pos == nullptr || data == nullptr) return 0;
-  u32 found = 0;
-  auto each = [&](const Byte *block, u64 mask) -> const Byte * {
-    for (const u32 base = static_cast<u32>(block - data); mask != 0; mask &= mask - 1)
-      pos[found++] = base + static_cast<u32>(__builtin_ctzll(mask));
-    return nullptr;
-  };
-  x86_64_v4::scan_wide<Byte, 64, k_v4_step_blocks>(
-      data, n, [v] { return x86_64_v4::equal_lanes<Byte, 64>::of(v); },
-      [](const Byte *, u32) -> const Byte * { return nullptr; },  // never called: no scalar part
-      x86_64_v4::collecting<decltype(each)>{each});
-  return found;
-}
-ZEP_END_X86_64_V4
-
-ZEP_PER_PROCESSOR(t_memsearch8a, memsearch8a_gen,
-                  V4   ? positions_v4
-                  : V3 ? positions_wide
-                       : positions_gen);
+// No x86-64-v4 version: over 64-byte blocks it ran at 0.7 to 0.9 of this one
+// where one byte in a hundred matches (AMD Zen 5): the hits, not the loads,
+// bound it.
+ZEP_PER_PROCESSOR(t_memsearch8a, memsearch8a_gen, V3 ? positions_wide : positions_gen);
 
 // The caller's position array is passed through: nothing matches in the
 // cleared block, so nothing is written into it.

@@ -178,9 +178,14 @@ inline auto block_mask(const void *v, const Lanes &lanes) {
 // reassociated by the compiler).
 template <u32 N, u32 W, typename Lanes>
 inline vec_t<W> fold_scores(const vec_t<W> *v, const Lanes &lanes) {
-  if constexpr (N == 1)
-    return lanes.score(simd_of<W>::load(v));
-  else
+  if constexpr (N == 1) {
+    vec_t<W> s = lanes.score(simd_of<W>::load(v));
+    // GCC 12 issues the 64-byte loads of a step out of address order, which
+    // cost a seventh at 1 MiB (measured): each score, its load folded in,
+    // stays behind the one before.
+    if constexpr (simd_of<W>::masks) asm volatile("" : "+v"(s));
+    return s;
+  } else
     return lanes.combine(fold_scores<N / 2, W>(v, lanes),
                          fold_scores<N - N / 2, W>(v + N / 2, lanes));
 }
@@ -473,7 +478,7 @@ template <u32 W, typename Lanes>
   return S::mask(lanes.hits(lanes.score(S::load_bytes(a, keep)))) & keep;
 }
 
-// The `bytes` bytes from b (1 .. W - 1) in the aligned blocks of W bytes that
+// The `bytes` bytes from b (1 .. W) in the aligned blocks of W bytes that
 // hold them, one or two, with loads that leave out the bytes around them;
 // the second block is read only when the first holds no match, so that a
 // search stops in its match's page.
@@ -481,7 +486,7 @@ template <u32 W, typename T, typename Lanes, typename Hit>
 [[gnu::always_inline]] inline const T *scan_masked(const Byte *b, u32 bytes, const Lanes &lanes,
                                                    Hit &hit) {
   const Byte *const a = align_down<W>(b);
-  const u32 from = static_cast<u32>(b - a), to = from + bytes;  // to <= 2W - 2
+  const u32 from = static_cast<u32>(b - a), to = from + bytes;  // to <= 2W - 1
   const u64 all = ~u64{0};
   u64 keep = all << from;
   if (to < W) keep &= ~(all << to);
@@ -504,7 +509,7 @@ template <u32 W, typename T, typename Lanes, typename Hit>
 // again bytes already searched: the bytes not yet searched lie in one
 // aligned block, so in the page of a match among them. Fewer than W bytes
 // across a page are the scalar routine's, which also takes wide arrays that
-// break the element alignment rule. With mask registers, fewer than W bytes
+// break the element alignment rule. With mask registers, up to W bytes
 // anywhere go as masked loads of the aligned blocks that hold them, and the
 // head of a longer array is its first aligned block, the bytes before the
 // array left out.
@@ -521,7 +526,7 @@ template <typename T, u32 W, u32 StepBlocks, typename MakeLanes, typename Scalar
   const u32 in_page = static_cast<u32>(reinterpret_cast<uintptr_t>(b) & (k_page_bytes - 1));
   const u64 bytes = u64{n} * sizeof(T);
   if constexpr (S::masks) {
-    if (bytes < W) return scan_masked<W, T>(b, static_cast<u32>(bytes), lanes, hit);
+    if (bytes <= W) return scan_masked<W, T>(b, static_cast<u32>(bytes), lanes, hit);
   }
   if (bytes <= u64{8} * W && in_page + bytes <= k_page_bytes) {
     const u32 k = static_cast<u32>(bytes);

@@ -250,12 +250,12 @@ TEST(ProcessorVersion, X86_64_V4Versions) {
   for (const auto *r = zep::test::records_begin(); r != zep::test::records_end(); ++r)
     if (zep::test::own_version(*r, level_x86_64_v4)) own.insert(r->name);
   const std::set<std::string> expected = {
-      "membyte_gen",         "memshort_gen",       "memint_gen",          "memlong_gen",
-      "memsearch8a_gen",     "mem8br_gen",         "mem16br_gen",         "mem32br_gen",
-      "mem64br_gen",         "mem8bri_gen",        "mem16bri_gen",        "mem32bri_gen",
-      "mem64bri_gen",        "bitmapsearch8_gen",  "bitmapsearch16_gen",  "bitmapsearch32_gen",
-      "bitmapsearch64_gen",  "bitmapsearch8r_gen", "bitmapsearch16r_gen", "bitmapsearch32r_gen",
-      "bitmapsearch64r_gen", "ChkSum32_gen"};
+      "membyte_gen",        "memshort_gen",        "memint_gen",          "memlong_gen",
+      "mem8br_gen",         "mem16br_gen",         "mem32br_gen",         "mem64br_gen",
+      "mem8bri_gen",        "mem16bri_gen",        "mem32bri_gen",        "mem64bri_gen",
+      "bitmapsearch8_gen",  "bitmapsearch16_gen",  "bitmapsearch32_gen",  "bitmapsearch64_gen",
+      "bitmapsearch8r_gen", "bitmapsearch16r_gen", "bitmapsearch32r_gen", "bitmapsearch64r_gen",
+      "ChkSum32_gen"};
   EXPECT_EQ(expected, own);
   std::string names;
   for (const std::string &n : own) names += (names.empty() ? "" : ", ") + n;
