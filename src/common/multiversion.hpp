@@ -195,6 +195,14 @@ struct alignas(64) entry_versions {
   Fn *version[k_levels];
 };
 
+// Whether two functions are one, compared as template arguments: GCC does not
+// compare the addresses of two functions in a constant expression under the
+// sanitizers.
+template <auto F, auto G>
+inline constexpr bool same_function = false;
+template <auto F>
+inline constexpr bool same_function<F, F> = true;
+
 // The versions of one entry. Baseline is used as it is; V3 is compiled again
 // for x86-64-v3 with what it calls inlined (flatten; clang's reaches one
 // level, so portable.hpp forces the loops inline), so that the loops are
@@ -213,7 +221,7 @@ struct versions<Baseline, V3, V4> {
     return V4(a...);
   }
   using Fn = R(A...);
-  static constexpr bool own_v4 = V4 != V3;
+  static constexpr bool own_v4 = !same_function<V3, V4>;
   // The x86-64-v4 version; only an entry with one of its own instantiates it.
   ZEP_RESOLVER_INLINE static constexpr Fn *at_v4() {
     if constexpr (own_v4)
