@@ -14,11 +14,11 @@ using namespace zep::detail;
 // The x86-64-v3 version: the same shape in 32-byte blocks. The x86-64-v4
 // version: in 64-byte blocks, with masked loads for the head and tail, from
 // the size where that is faster (1 KiB: 1.4 times the 32-byte form; 256 B:
-// 0.85, AMD Zen 5); below it, a jump to the x86-64-v3 version itself, which
-// ran faster there than the same source compiled for x86-64-v4.
+// 0.85, AMD Zen 5); below it, a jump to the x86-64-v3 version's code out of
+// line, which ran faster there than the same source compiled for x86-64-v4.
 constexpr u32 k_v4_sum_words = 256;
 ZEP_BEGIN_X86_64_V3
-[[gnu::noinline]] u32 sum_words_v3(const void *data, u32 n, u32 s) {
+[[gnu::noinline, gnu::aligned(64)]] u32 sum_words_v3(const void *data, u32 n, u32 s) {
   return x86_64_v3::sum_words<32>(data, n, s);
 }
 ZEP_END_X86_64_V3
@@ -28,7 +28,10 @@ u32 sum_words_v4(const void *data, u32 n, u32 s) {
   return x86_64_v4::sum_words<64>(data, n, s);
 }
 ZEP_END_X86_64_V4
-ZEP_PER_PROCESSOR(t_ChkSum32, ChkSum32_gen, V4 ? sum_words_v4 : V3 ? sum_words_v3 : checksum_gen);
+ZEP_PER_PROCESSOR(t_ChkSum32, ChkSum32_gen,
+                  V4   ? sum_words_v4
+                  : V3 ? x86_64_v3::sum_words<32>
+                       : checksum_gen);
 
 // Counts the remaining words down to 0 instead of comparing against an end
 // address.
