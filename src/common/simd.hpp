@@ -283,17 +283,21 @@ struct simd<64> {
     else
       return _pdep_u64(lanes, 0x0101010101010101u);
   }
-  // Byte mask of the lanes of a that are 0.
+  // Byte mask of the lanes of a that are 0. No lane, the usual case, is told
+  // from the mask register itself, without spreading (faster at 64 bytes;
+  // the range's compare measured slower so).
   template <typename T>
   [[gnu::always_inline]] static u64 zero_lanes(V a) {
+    u64 lanes;
     if constexpr (sizeof(T) == 1)
       return _mm512_testn_epi8_mask(a, a);
     else if constexpr (sizeof(T) == 2)
-      return lane_bytes<T>(_mm512_testn_epi16_mask(a, a));
+      lanes = _mm512_testn_epi16_mask(a, a);
     else if constexpr (sizeof(T) == 4)
-      return lane_bytes<T>(_mm512_testn_epi32_mask(a, a));
+      lanes = _mm512_testn_epi32_mask(a, a);
     else
-      return lane_bytes<T>(_mm512_testn_epi64_mask(a, a));
+      lanes = _mm512_testn_epi64_mask(a, a);
+    return __builtin_expect(lanes == 0, 1) ? 0 : lane_bytes<T>(lanes);
   }
   // Byte mask of the lanes with a <= b, unsigned.
   template <typename T>
