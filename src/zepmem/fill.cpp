@@ -3,8 +3,8 @@
 // and timing selectors.
 #include <emmintrin.h>
 
-#include "common/multiversion.hpp"
 #include "dispatch.hpp"
+#include "common/multiversion.hpp"
 #include "portable.hpp"
 #include "scan.hpp"
 #include "strinsn.hpp"
