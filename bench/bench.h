@@ -11,7 +11,16 @@
 #include <algorithm>
 #include <string>
 
+#include "../src/common/multiversion.hpp"
 #include "zepmem.h"
+
+// The records of the library's processor-versioned entries (multiversion.hpp).
+extern "C" {
+[[gnu::visibility("hidden")]] extern const zep::detail::entry_versions<void()>
+    __start_zep_versions[];
+[[gnu::visibility("hidden")]] extern const zep::detail::entry_versions<void()>
+    __stop_zep_versions[];
+}
 
 namespace zep::bench {
 
@@ -85,6 +94,21 @@ std::string choice_label(Fn *slot, Fn *const (&table)[N], const char *const (&na
   return std::string("chose ") + (e == std::end(table) ? "?" : names[e - std::begin(table)]);
 }
 
+// The x86-64-v3 version of a table entry whose resolver chose a version of a
+// higher level of its own here (x86-64-v4), or null: benchmarked as
+// "<entry>_v3" beside the entry, so that each x86-64-v4 version is measured
+// against the one it replaces.
+template <typename Fn>
+Fn *v3_version_of(Fn *entry) {
+  using zep::detail::level_x86_64_v3;
+  for (const auto *r = __start_zep_versions; r != __stop_zep_versions; ++r)
+    if (reinterpret_cast<Fn *>(r->entry) == entry)
+      return r->version[level_x86_64_v3] != r->entry && zep::detail::processor_is_x86_64_v4()
+                 ? reinterpret_cast<Fn *>(r->version[level_x86_64_v3])
+                 : nullptr;
+  return nullptr;
+}
+
 // Runs f() in the timed loop, keeping its result.
 template <typename F>
 void timed(benchmark::State &st, F f) {
@@ -130,10 +154,15 @@ template <typename T, typename Fn, size_t N, typename Call, typename Peer>
 void add_search_family(const std::string &family, Fn *const (&table)[N],
                        const char *const (&names)[N], Fn **slot, Call call,
                        const std::string &std_name, Peer std_peer, T hit) {
-  for (size_t i = 0; i < N; ++i)
+  for (size_t i = 0; i < N; ++i) {
     add_first_match<T>(
         family + "/" + names[i], [f = table[i], call](const T *p, u32 n) { return call(f, p, n); },
         hit);
+    if (Fn *v3 = v3_version_of(table[i]))
+      add_first_match<T>(
+          family + "/" + names[i] + "_v3", [v3, call](const T *p, u32 n) { return call(v3, p, n); },
+          hit);
+  }
   fill_background(buffer(), 64);
   call(*slot, buffer_as<T>(), 1);
   add_first_match<T>(

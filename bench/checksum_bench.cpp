@@ -29,8 +29,11 @@ void add_sum(const std::string &name, Sum sum, const std::string &label = {}) {
 }
 
 const int registered = [] {
-  for (size_t i = 0; i < k_ChkSum32_NF; ++i)
+  for (size_t i = 0; i < k_ChkSum32_NF; ++i) {
     add_sum(std::string("ChkSum32/") + k_ChkSum32_names[i], ChkSum32_f[i]);
+    if (t_ChkSum32 *v3 = v3_version_of(ChkSum32_f[i]))
+      add_sum(std::string("ChkSum32/") + k_ChkSum32_names[i] + "_v3", v3);
+  }
   ChkSum32(buffer(), 1, 0);
   add_sum(
       "ChkSum32/slot", [](const u32 *p, u32 n, u32 s) { return ChkSum32(p, n, s); },

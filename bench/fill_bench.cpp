@@ -28,8 +28,11 @@ void fill_family(const std::string &family, Fn *const (&table)[N], const char *c
       return bytes;
     };
   };
-  for (size_t i = 0; i < N; ++i)
+  for (size_t i = 0; i < N; ++i) {
     add(family + "/" + names[i] + "/fill", run(table[i]))->Arg(k_large_fill_bytes);
+    if (Fn *v3 = v3_version_of(table[i]))
+      add(family + "/" + names[i] + "_v3/fill", run(v3))->Arg(k_large_fill_bytes);
+  }
   add(family + "/memset/fill", [](benchmark::State &st, size_t bytes) {
     Byte *p = buffer_for(bytes);
     for (auto _ : st) {

@@ -69,8 +69,11 @@ void add_positions(const std::string &prefix, Find find, const std::string &labe
 }
 
 void positions_family() {
-  for (size_t i = 0; i < k_memsearch8a_NF; ++i)
+  for (size_t i = 0; i < k_memsearch8a_NF; ++i) {
     add_positions(std::string("memsearch8a/") + k_memsearch8a_names[i], memsearch8a_f[i]);
+    if (t_memsearch8a *v3 = v3_version_of(memsearch8a_f[i]))
+      add_positions(std::string("memsearch8a/") + k_memsearch8a_names[i] + "_v3", v3);
+  }
   u32 pos[1];
   const Byte none = 0;
   memsearch8a(pos, &none, 1, 1);

@@ -3,8 +3,8 @@
 // equal to a value), their range kind (bitmapsearch8r ..) and their `s` kind
 // (bitmapsearch8s ..: the field cut out of the value, searched as a whole
 // element), with their tables, slots and first-entry selectors.
-#include "dispatch.hpp"
 #include "common/multiversion.hpp"
+#include "dispatch.hpp"
 #include "portable.hpp"
 #include "scan.hpp"
 
@@ -30,75 +30,43 @@ bool reaches_top(T m) {
   return ((m >> (8 * sizeof(T) - 1)) & 1) != 0;
 }
 
-// The x86-64-v3 versions: the wide scan over blocks ANDed with the field
-// mask, compared with the placed value or tested against the placed bounds;
-// the portable search, with the caller's own arguments, for what it leaves to
-// a scalar routine.
+// The x86-64-v3 and x86-64-v4 versions: the wide scan over blocks ANDed with
+// the field mask, compared with the placed value or tested against the
+// placed bounds; the portable search, with the caller's own arguments, for
+// what it leaves to a scalar routine.
 ZEP_BEGIN_X86_64_V3
-namespace v3 = x86_64_v3;
-
-// Elements whose field lies in [l, h] (placed bounds, l <= h). A field that
-// reaches the top bit needs no mask: the bits below it only widen the range
-// to [l, h + 2^offset - 1], so its blocks cost an operation less.
-template <typename T, typename Scalar>
-const T *field_in_range(const T *p, u32 n, T m, T l, T h, Scalar scalar) {
-  using range = v3::offset_range<T, 32>;
-  if (reaches_top(m)) {
-    const T below = static_cast<T>(static_cast<T>(m & static_cast<T>(~m + 1)) - 1);
-    return v3::scan_wide<T, 32, k_wide_step_blocks>(
-        p, n, [l, h, below] { return range::of(l, static_cast<T>(h | below)); }, scalar);
-  }
-  return v3::scan_wide<T, 32, k_wide_step_blocks>(
-      p, n,
-      [m, l, h] {
-        return v3::masked<range>{v3::simd_of<32>::set1(m), range::of(l, h)};
-      },
-      scalar);
-}
-
-template <typename T>
-T *field_search_wide(const T *p, T v, Byte offset, Byte width, u32 n) {
-  if (!field_args_ok(p, offset, width, n)) return nullptr;
-  const T m = field_mask<T>(offset, width);
-  const T t = field_place(v, offset, m);
-  auto scalar = [=](const T *q, u32 k) -> const T * {
-    return field_search_gen<T>(q, v, offset, width, k);
-  };
-  if (reaches_top(m)) return const_cast<T *>(field_in_range(p, n, m, t, t, scalar));
-  using equal = v3::equal_lanes<T, 32>;
-  const T *r = v3::scan_wide<T, 32, k_wide_step_blocks>(
-      p, n,
-      [m, t] {
-        return v3::masked<equal>{v3::simd_of<32>::set1(m), equal::of(t)};
-      },
-      scalar);
-  return const_cast<T *>(r);
-}
-
-template <typename T>
-T *field_range_wide(const T *p, T lo, T hi, Byte offset, Byte width, u32 n) {
-  if (!field_args_ok(p, offset, width, n)) return nullptr;
-  const placed_bounds<T> f(lo, hi, offset, width);
-  if (f.empty()) return nullptr;
-  return const_cast<T *>(field_in_range(p, n, f.m, f.l, f.h, [=](const T *q, u32 k) -> const T * {
-    return field_range_gen<T>(q, lo, hi, offset, width, k);
-  }));
-}
+namespace on_v3 {
+namespace target = x86_64_v3;
+constexpr u32 k_width = 32, k_step = k_wide_step_blocks;
+#include "field_scan.hpp"
+}  // namespace on_v3
 ZEP_END_X86_64_V3
 
-template <typename T, bool V3>
-constexpr auto *field_search_version = V3 ? field_search_wide<T> : field_search_gen<T, true, false>;
-template <typename T, bool V3>
-constexpr auto *field_range_version = V3 ? field_range_wide<T> : field_range_gen<T, true, false>;
+ZEP_BEGIN_X86_64_V4
+namespace on_v4 {
+namespace target = x86_64_v4;
+constexpr u32 k_width = 64, k_step = k_v4_step_blocks;
+#include "field_scan.hpp"
+}  // namespace on_v4
+ZEP_END_X86_64_V4
 
-ZEP_PER_PROCESSOR(t_bitmapsearch8, bitmapsearch8_gen, field_search_version<Byte, V3>);
-ZEP_PER_PROCESSOR(t_bitmapsearch16, bitmapsearch16_gen, field_search_version<Word, V3>);
-ZEP_PER_PROCESSOR(t_bitmapsearch32, bitmapsearch32_gen, field_search_version<u32, V3>);
-ZEP_PER_PROCESSOR(t_bitmapsearch64, bitmapsearch64_gen, field_search_version<u64, V3>);
-ZEP_PER_PROCESSOR(t_bitmapsearch8r, bitmapsearch8r_gen, field_range_version<Byte, V3>);
-ZEP_PER_PROCESSOR(t_bitmapsearch16r, bitmapsearch16r_gen, field_range_version<Word, V3>);
-ZEP_PER_PROCESSOR(t_bitmapsearch32r, bitmapsearch32r_gen, field_range_version<u32, V3>);
-ZEP_PER_PROCESSOR(t_bitmapsearch64r, bitmapsearch64r_gen, field_range_version<u64, V3>);
+template <typename T, bool V3, bool V4>
+constexpr auto *field_search_version = V4   ? on_v4::field_search_wide<T>
+                                       : V3 ? on_v3::field_search_wide<T>
+                                            : field_search_gen<T, true, false>;
+template <typename T, bool V3, bool V4>
+constexpr auto *field_range_version = V4   ? on_v4::field_range_wide<T>
+                                      : V3 ? on_v3::field_range_wide<T>
+                                           : field_range_gen<T, true, false>;
+
+ZEP_PER_PROCESSOR(t_bitmapsearch8, bitmapsearch8_gen, field_search_version<Byte, V3, V4>);
+ZEP_PER_PROCESSOR(t_bitmapsearch16, bitmapsearch16_gen, field_search_version<Word, V3, V4>);
+ZEP_PER_PROCESSOR(t_bitmapsearch32, bitmapsearch32_gen, field_search_version<u32, V3, V4>);
+ZEP_PER_PROCESSOR(t_bitmapsearch64, bitmapsearch64_gen, field_search_version<u64, V3, V4>);
+ZEP_PER_PROCESSOR(t_bitmapsearch8r, bitmapsearch8r_gen, field_range_version<Byte, V3, V4>);
+ZEP_PER_PROCESSOR(t_bitmapsearch16r, bitmapsearch16r_gen, field_range_version<Word, V3, V4>);
+ZEP_PER_PROCESSOR(t_bitmapsearch32r, bitmapsearch32r_gen, field_range_version<u32, V3, V4>);
+ZEP_PER_PROCESSOR(t_bitmapsearch64r, bitmapsearch64r_gen, field_range_version<u64, V3, V4>);
 
 // v in every lane. The 16- and 32-bit vectors are filled through the fill
 // slot of their width.

@@ -4,8 +4,8 @@
 // selectors.
 #include <stdint.h>
 
-#include "dispatch.hpp"
 #include "common/multiversion.hpp"
+#include "dispatch.hpp"
 #include "portable.hpp"
 #include "scan.hpp"
 
@@ -28,28 +28,45 @@ T *range_wide(const T *p, T lo, T hi, u32 n) {
 }
 ZEP_END_X86_64_V3
 
+// The x86-64-v4 versions: the same over 64-byte blocks, short arrays in
+// masked loads; 64-bit elements too take the offset test there.
+ZEP_BEGIN_X86_64_V4
+template <typename T>
+T *range_v4(const T *p, T lo, T hi, u32 n) {
+  if (hi < lo) return nullptr;
+  const T *r = x86_64_v4::scan_wide<T, 64, k_v4_step_blocks>(
+      p, n, [lo, hi] { return x86_64_v4::offset_range<T, 64>::of(lo, hi); },
+      [test = within_span<T, true>{lo, hi}](const T *q, u32 k) {
+        return plain_loop{}(q, k, test);
+      });
+  return const_cast<T *>(r);
+}
+ZEP_END_X86_64_V4
+
 // The baseline versions are the portable loop for bytes and the block shape
 // for wider elements.
-template <typename T, bool V3>
+template <typename T, bool V3, bool V4>
 consteval auto *range_of() {
-  if constexpr (V3)
+  if constexpr (V4)
+    return range_v4<T>;
+  else if constexpr (V3)
     return range_wide<T>;
   else if constexpr (sizeof(T) == 1)
     return range_gen<T>;
   else
     return range_blocks<T, false>;
 }
-template <typename T, bool V3>
-constexpr auto *range_version = range_of<T, V3>();
+template <typename T, bool V3, bool V4>
+constexpr auto *range_version = range_of<T, V3, V4>();
 
-ZEP_PER_PROCESSOR(t_memsearch8r, mem8br_gen, range_version<uint8_t, V3>);
-ZEP_PER_PROCESSOR(t_memsearch16r, mem16br_gen, range_version<uint16_t, V3>);
-ZEP_PER_PROCESSOR(t_memsearch32r, mem32br_gen, range_version<uint32_t, V3>);
-ZEP_PER_PROCESSOR(t_memsearch64r, mem64br_gen, range_version<uint64_t, V3>);
-ZEP_PER_PROCESSOR(t_memsearch8ri, mem8bri_gen, range_version<int8_t, V3>);
-ZEP_PER_PROCESSOR(t_memsearch16ri, mem16bri_gen, range_version<int16_t, V3>);
-ZEP_PER_PROCESSOR(t_memsearch32ri, mem32bri_gen, range_version<int32_t, V3>);
-ZEP_PER_PROCESSOR(t_memsearch64ri, mem64bri_gen, range_version<int64_t, V3>);
+ZEP_PER_PROCESSOR(t_memsearch8r, mem8br_gen, range_version<uint8_t, V3, V4>);
+ZEP_PER_PROCESSOR(t_memsearch16r, mem16br_gen, range_version<uint16_t, V3, V4>);
+ZEP_PER_PROCESSOR(t_memsearch32r, mem32br_gen, range_version<uint32_t, V3, V4>);
+ZEP_PER_PROCESSOR(t_memsearch64r, mem64br_gen, range_version<uint64_t, V3, V4>);
+ZEP_PER_PROCESSOR(t_memsearch8ri, mem8bri_gen, range_version<int8_t, V3, V4>);
+ZEP_PER_PROCESSOR(t_memsearch16ri, mem16bri_gen, range_version<int16_t, V3, V4>);
+ZEP_PER_PROCESSOR(t_memsearch32ri, mem32bri_gen, range_version<int32_t, V3, V4>);
+ZEP_PER_PROCESSOR(t_memsearch64ri, mem64bri_gen, range_version<int64_t, V3, V4>);
 
 // Bytes: short input, head and tail one by one, blocks through the offset
 // test, which serves both signednesses once lo <= hi is known.

@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: MIT
 // scan.hpp: the vector operations of common/simd.hpp and the shapes of
-// shapes.hpp over them, in their two versions: as they are, in
+// shapes.hpp over them, in their three versions: as they are, in
 // zep::detail::baseline, whose names zep::detail uses (the instantiations of
-// the baseline versions and the `_sse` entries), and compiled for x86-64-v3
-// in zep::detail::x86_64_v3 (the instantiations of the x86-64-v3 versions).
-// Both are one source included once per target.
+// the baseline versions and the `_sse` entries), compiled for x86-64-v3 in
+// zep::detail::x86_64_v3 (the instantiations of the x86-64-v3 versions), and
+// compiled for x86-64-v4 in zep::detail::x86_64_v4. All are one source
+// included once per target.
 #pragma once
 
 #include <immintrin.h>
@@ -29,6 +30,10 @@ inline constexpr u32 k_scan_half_step_blocks = k_scan_step_blocks / 2;
 // faster than 256 at 32 KiB (measured).
 inline constexpr u32 k_wide_step_blocks = 16;
 
+// Blocks of 64 bytes one step of the 64-byte scan tests at once: 512 bytes,
+// one compare into a mask register per step.
+inline constexpr u32 k_v4_step_blocks = 8;
+
 }  // namespace zep::detail
 
 #define ZEP_TARGET_NAME baseline
@@ -48,3 +53,14 @@ ZEP_BEGIN_X86_64_V3
 #undef ZEP_TARGET_V3
 #undef ZEP_TARGET_NAME
 ZEP_END_X86_64_V3
+
+ZEP_BEGIN_X86_64_V4
+#define ZEP_TARGET_V3 1
+#define ZEP_TARGET_V4 1
+#define ZEP_TARGET_NAME x86_64_v4
+#include "common/simd.hpp"
+#include "shapes.hpp"
+#undef ZEP_TARGET_V3
+#undef ZEP_TARGET_V4
+#undef ZEP_TARGET_NAME
+ZEP_END_X86_64_V4

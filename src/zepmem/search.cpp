@@ -45,18 +45,36 @@ T *value_search_wide(const T *p, T v, u32 n) {
 }
 ZEP_END_X86_64_V3
 
-ZEP_PER_PROCESSOR(t_memsearch8, membyte_gen, V3 ? value_search_wide<Byte> : search_gen<Byte>);
+// The x86-64-v4 versions: the same over 64-byte blocks, short arrays in
+// masked loads.
+ZEP_BEGIN_X86_64_V4
+template <typename T>
+T *value_search_v4(const T *p, T v, u32 n) {
+  const T *r = x86_64_v4::scan_wide<T, 64, k_v4_step_blocks>(
+      p, n, [v] { return x86_64_v4::equal_lanes<T, 64>::of(v); },
+      [v](const T *q, u32 k) -> const T * { return search_gen(q, v, k); });
+  return const_cast<T *>(r);
+}
+ZEP_END_X86_64_V4
+
+// Each entry's versions, lowest level last.
+template <typename T, bool V3, bool V4, auto *Baseline>
+constexpr auto *value_version = V4   ? value_search_v4<T>
+                                : V3 ? value_search_wide<T>
+                                     : Baseline;
+
+ZEP_PER_PROCESSOR(t_memsearch8, membyte_gen, value_version<Byte, V3, V4, search_gen<Byte>>);
 constexpr t_memsearch8 *membyte_1 = search_repne_scas<Byte>;
 constexpr t_memsearch8 *membyte_2 = search_asm_loop<Byte>;
-ZEP_PER_PROCESSOR(t_memsearch16, memshort_gen, V3 ? value_search_wide<Word> : search_gen<Word>);
+ZEP_PER_PROCESSOR(t_memsearch16, memshort_gen, value_version<Word, V3, V4, search_gen<Word>>);
 constexpr t_memsearch16 *memshort_1 = search_repne_scas<Word>;
 constexpr t_memsearch16 *memshort_2 = search_asm_loop<Word>;
-ZEP_PER_PROCESSOR(t_memsearch32, memint_gen, V3 ? value_search_wide<u32> : search_gen<u32>);
+ZEP_PER_PROCESSOR(t_memsearch32, memint_gen, value_version<u32, V3, V4, search_gen<u32>>);
 constexpr t_memsearch32 *memint_1 = search_repne_scas<u32>;
 constexpr t_memsearch32 *memint_2 = search_asm_loop<u32>;
 // The baseline reads 64-bit elements as 32-bit halves in the block shape.
 ZEP_PER_PROCESSOR(t_memsearch64, memlong_gen,
-                  V3 ? value_search_wide<u64> : search_blocks<u64, false>);
+                  value_version<u64, V3, V4, search_blocks<u64, false>>);
 
 // The scalar routines of the SSE2 searches, as objects the scan inlines:
 // the C library's byte search, and the portable loops.
@@ -149,6 +167,9 @@ u32 positions_wide(u32 *pos, const Byte *data, Byte v, u32 n) {
 }
 ZEP_END_X86_64_V3
 
+// No x86-64-v4 version: over 64-byte blocks it ran at 0.7 to 0.9 of this one
+// where one byte in a hundred matches (AMD Zen 5): the hits, not the loads,
+// bound it.
 ZEP_PER_PROCESSOR(t_memsearch8a, memsearch8a_gen, V3 ? positions_wide : positions_gen);
 
 // The caller's position array is passed through: nothing matches in the

@@ -1,19 +1,20 @@
 // SPDX-License-Identifier: MIT
 // shapes.hpp: the vector shapes of the searches, the fill, the lengths and
 // the checksum, written once over a vector width W and the operations of
-// common/simd.hpp (16: SSE2's __m128i, 32: AVX2's __m256i), with the lane
-// predicates the searches plug into them.
+// common/simd.hpp (16: SSE2's __m128i, 32: AVX2's __m256i, 64: AVX-512's
+// __m512i), with the lane predicates the searches plug into them.
 //
-// No include guard: scan.hpp includes this file twice. Once as it is, in
-// zep::detail::baseline (whose names zep::detail uses), for the
+// No include guard: scan.hpp includes this file three times. Once as it is,
+// in zep::detail::baseline (whose names zep::detail uses), for the
 // instantiations of the baseline versions and the `_sse` entries, which stay
-// SSE2; and once between ZEP_BEGIN_X86_64_V3 and ZEP_END_X86_64_V3, in
+// SSE2; once between ZEP_BEGIN_X86_64_V3 and ZEP_END_X86_64_V3, in
 // zep::detail::x86_64_v3 with ZEP_TARGET_V3 defined, so that every function,
-// template and lambda of the second inclusion is compiled for x86-64-v3.
-// That is one source compiled per target, not a copy: a template cannot take
-// its instruction set from the function that instantiates it. The 32-byte
-// operations exist only in the second inclusion; scan.hpp includes them
-// before each inclusion of the shapes.
+// template and lambda of the second inclusion is compiled for x86-64-v3; and
+// once likewise for x86-64-v4 in zep::detail::x86_64_v4. That is one source
+// compiled per target, not a copy: a template cannot take its instruction
+// set from the function that instantiates it. The 32-byte operations exist
+// only in the last two inclusions, the 64-byte ones in the last; scan.hpp
+// includes them before each inclusion of the shapes.
 //
 // A search scan is: aligned blocks of W bytes tested by a lane predicate,
 // one by one up to a multiple of 64 bytes, in groups of 64 bytes up to a
@@ -34,7 +35,10 @@ namespace zep::detail::ZEP_TARGET_NAME {
 // predicate on 16-byte vectors, for the short input of a wide scan.
 
 // Lanes equal to v, at T's width (SSE2 compares 8-, 16- and 32-bit lanes,
-// AVX2 64-bit ones too). Scores are lane masks and fold with OR.
+// AVX2 64-bit ones too). Scores are lane masks and fold with OR. With mask
+// registers the scores are x XOR v, which fold with an unsigned minimum and
+// are 0 where a lane matches: a compare into a mask register per step
+// rather than per block (folding masks ran slower than folding vectors).
 template <typename T, u32 W = 16>
 struct equal_lanes {
   static constexpr u32 width = W;
@@ -42,9 +46,24 @@ struct equal_lanes {
   using V = typename S::V;
   V v;
   static equal_lanes of(T value) { return {S::set1(value)}; }
-  V score(V x) const { return S::template eq<T>(x, v); }
-  static V combine(V a, V b) { return S::or_(a, b); }
-  static V hits(V s) { return s; }
+  V score(V x) const {
+    if constexpr (S::masks)
+      return S::xor_(x, v);
+    else
+      return S::template eq<T>(x, v);
+  }
+  static V combine(V a, V b) {
+    if constexpr (S::masks)
+      return S::template min_u<T>(a, b);
+    else
+      return S::or_(a, b);
+  }
+  static auto hits(V s) {
+    if constexpr (S::masks)
+      return S::template zero_lanes<T>(s);
+    else
+      return s;
+  }
   equal_lanes<T, 16> half() const { return {S::low(v)}; }
 };
 
@@ -58,13 +77,14 @@ struct equal_lanes {
 // scores are the lanes that fail, which fold with AND. The wide scan adds
 // -lo rather than subtracting lo: an addition takes its block straight from
 // memory, a subtraction of lo needs a load of its own. The SSE2 scan keeps
-// its subtraction, whose code is as measured.
+// its subtraction, whose code is as measured. With mask registers every
+// width has its unsigned minimum and compare, 64 bits too.
 template <typename T, u32 W = 16, bool Adds = W != 16>
 struct offset_range {
   static constexpr u32 width = W;
   using S = simd<W>;
   using V = typename S::V;
-  static constexpr bool wide = sizeof(T) == 8, subtracts = !Adds && !wide;
+  static constexpr bool wide = sizeof(T) == 8 && !S::masks, subtracts = !Adds && !wide;
   using U = std::make_unsigned_t<T>;
   V lo, span;  // lo, or what is added instead: -lo (less the flip for 64 bits)
   static offset_range of(T lo, T hi) {
@@ -85,8 +105,10 @@ struct offset_range {
     else
       return S::template min_u<T>(a, b);
   }
-  V hits(V s) const {
-    if constexpr (wide)
+  auto hits(V s) const {
+    if constexpr (S::masks)
+      return S::template le_lanes<T>(s, span);
+    else if constexpr (wide)
       return S::not_(s);
     else
       return S::template eq<T>(S::template min_u<T>(s, span), s);
@@ -107,7 +129,7 @@ struct masked {
   Inner inner;
   V score(V x) const { return inner.score(S::and_(x, mask)); }
   V combine(V a, V b) const { return inner.combine(a, b); }
-  V hits(V s) const { return inner.hits(s); }
+  auto hits(V s) const { return inner.hits(s); }
   auto half() const {
     using H = decltype(inner.half());
     return masked<H>{S::low(mask), inner.half()};
@@ -143,9 +165,10 @@ struct collecting {
   }
 };
 
-// Byte mask of the block of W bytes at v (bit j: byte j from v).
+// Byte mask of the block of W bytes at v (bit j: byte j from v): a u32 up to
+// 32 bytes, a u64 for 64.
 template <u32 W, typename Lanes>
-inline u32 block_mask(const void *v, const Lanes &lanes) {
+inline auto block_mask(const void *v, const Lanes &lanes) {
   using S = simd_of<W>;
   return S::mask(lanes.hits(lanes.score(S::load(v))));
 }
@@ -155,9 +178,14 @@ inline u32 block_mask(const void *v, const Lanes &lanes) {
 // reassociated by the compiler).
 template <u32 N, u32 W, typename Lanes>
 inline vec_t<W> fold_scores(const vec_t<W> *v, const Lanes &lanes) {
-  if constexpr (N == 1)
-    return lanes.score(simd_of<W>::load(v));
-  else
+  if constexpr (N == 1) {
+    vec_t<W> s = lanes.score(simd_of<W>::load(v));
+    // GCC 12 issues the 64-byte loads of a step out of address order, which
+    // cost a seventh at 1 MiB (measured): each score, its load folded in,
+    // stays behind the one before.
+    if constexpr (simd_of<W>::masks) asm volatile("" : "+v"(s));
+    return s;
+  } else
     return lanes.combine(fold_scores<N / 2, W>(v, lanes),
                          fold_scores<N - N / 2, W>(v + N / 2, lanes));
 }
@@ -242,7 +270,7 @@ template <typename T, u32 W, u32 StepBlocks, bool VectorTail, typename Lanes, ty
   };
   auto single_blocks = [&](u32 count) -> const T * {
     for (; count != 0; --count, --blocks, p += per_block) {
-      if (const unsigned m = block_mask<W>(p, lanes); m != 0) {
+      if (const auto m = block_mask<W>(p, lanes); m != 0) {
         if (const T *r = hit(p, u64{m})) return r;
       }
     }
@@ -439,6 +467,37 @@ template <u32 L, u32 W, typename T, typename Lanes, typename Hit>
   return nullptr;
 }
 
+// The bytes `keep` names (bit j: byte j from a) of the aligned block of W
+// bytes at a, with a load that leaves out the others: their byte mask. The
+// bytes left out lie in a block that holds bytes of the array, so in a page
+// it may read (a masked-off lane in an unmapped page does not fault, but
+// costs a hundred loads).
+template <u32 W, typename Lanes>
+[[gnu::always_inline]] inline u64 kept_mask(const Byte *a, u64 keep, const Lanes &lanes) {
+  using S = simd<W>;
+  return S::mask(lanes.hits(lanes.score(S::load_bytes(a, keep)))) & keep;
+}
+
+// The `bytes` bytes from b (1 .. W) in the aligned blocks of W bytes that
+// hold them, one or two, with loads that leave out the bytes around them;
+// the second block is read only when the first holds no match, so that a
+// search stops in its match's page.
+template <u32 W, typename T, typename Lanes, typename Hit>
+[[gnu::always_inline]] inline const T *scan_masked(const Byte *b, u32 bytes, const Lanes &lanes,
+                                                   Hit &hit) {
+  const Byte *const a = align_down<W>(b);
+  const u32 from = static_cast<u32>(b - a), to = from + bytes;  // to <= 2W - 1
+  const u64 all = ~u64{0};
+  u64 keep = all << from;
+  if (to < W) keep &= ~(all << to);
+  if (const u64 m = kept_mask<W>(a, keep, lanes); m != 0) {
+    if (const T *r = hit(reinterpret_cast<const T *>(a), m)) return r;
+  }
+  if (to <= W) return nullptr;
+  const u64 m = kept_mask<W>(a + W, ~(all << (to - W)), lanes);
+  return m == 0 ? nullptr : hit(reinterpret_cast<const T *>(a + W), m);
+}
+
 // Scans data[0 .. n-1] in blocks of W bytes, arguments as scan_sse's (with
 // make_lanes() giving a predicate on W bytes). Up to 8W bytes that lie in
 // one page are short input, read as overlapping loads and tested at once.
@@ -450,7 +509,10 @@ template <u32 L, u32 W, typename T, typename Lanes, typename Hit>
 // again bytes already searched: the bytes not yet searched lie in one
 // aligned block, so in the page of a match among them. Fewer than W bytes
 // across a page are the scalar routine's, which also takes wide arrays that
-// break the element alignment rule.
+// break the element alignment rule. With mask registers, up to W bytes
+// anywhere go as masked loads of the aligned blocks that hold them, and the
+// head of a longer array is its first aligned block, the bytes before the
+// array left out.
 template <typename T, u32 W, u32 StepBlocks, typename MakeLanes, typename Scalar,
           typename Hit = first_lane<T>>
 [[gnu::always_inline]] inline const T *scan_wide(const T *data, u32 n, MakeLanes make_lanes,
@@ -463,16 +525,29 @@ template <typename T, u32 W, u32 StepBlocks, typename MakeLanes, typename Scalar
   const Byte *b = reinterpret_cast<const Byte *>(data);
   const u32 in_page = static_cast<u32>(reinterpret_cast<uintptr_t>(b) & (k_page_bytes - 1));
   const u64 bytes = u64{n} * sizeof(T);
+  if constexpr (S::masks) {
+    if (bytes <= W) return scan_masked<W, T>(b, static_cast<u32>(bytes), lanes, hit);
+  }
   if (bytes <= u64{8} * W && in_page + bytes <= k_page_bytes) {
     const u32 k = static_cast<u32>(bytes);
-    if (k < W) return scan_short(data, k, lanes.half(), hit);
+    if constexpr (!S::masks) {
+      if (k < W) return scan_short(data, k, lanes.half(), hit);
+    }
     if (k <= 2 * W) return scan_span<W, W>(data, k, lanes, hit);
     if (k <= 4 * W) return scan_span<2 * W, W>(data, k, lanes, hit);
     return scan_span<4 * W, W>(data, k, lanes, hit);
   }
   if (bytes < W) return scalar(data, n);
   const Byte *a;  // the first aligned block
-  if (__builtin_expect(in_page <= k_page_bytes - W, 1)) {
+  if constexpr (S::masks) {
+    a = align_down<W>(b);
+    if (a != b) {
+      if (const u64 m = kept_mask<W>(a, ~u64{0} << (b - a), lanes); m != 0) {
+        if (const T *r = hit(reinterpret_cast<const T *>(a), m)) return r;
+      }
+      a += W;
+    }
+  } else if (__builtin_expect(in_page <= k_page_bytes - W, 1)) {
     a = align_down<W>(b + W);
     if (u64 m = S::mask(lanes.hits(lanes.score(S::loadu(b)))); m != 0) {
       if constexpr (collects_of<Hit>) m &= (u64{1} << (a - b)) - 1;
@@ -623,8 +698,9 @@ template <typename T, u32 W>
 
 // Adds the n words at data to s: head words up to a multiple of W bytes,
 // aligned blocks into lane sums (four independent accumulators, so that the
-// additions overlap), tail words. Short arrays, and addresses from which
-// whole words never reach a W-byte boundary, take the portable loop.
+// additions overlap), tail words; with mask registers the head and the tail
+// are masked loads of their aligned blocks, added to the lane sums. Short arrays, and addresses
+// from which whole words never reach a W-byte boundary, take the portable loop.
 template <u32 W>
 inline u32 sum_words(const void *data, u32 n, u32 s) {
   using S = simd_of<W>;
@@ -634,14 +710,17 @@ inline u32 sum_words(const void *data, u32 n, u32 s) {
   const uintptr_t a = reinterpret_cast<uintptr_t>(data);
   if (n < 2 * per_block || (a & 3) != 0) return checksum_gen(data, n, s);
   const u32 *p = static_cast<const u32 *>(data);
+  V l0 = S::zero(), l1 = l0, l2 = l0, l3 = l0;
   if (const u32 mis = static_cast<u32>(a & (W - 1)); mis != 0) {
     const u32 h = (W - mis) / 4;
-    s = add_words(p, h, s);
+    if constexpr (S::masks)  // the words of the first block from p, the others 0
+      l1 = S::load_bytes(align_down<W>(reinterpret_cast<const Byte *>(p)), ~u64{0} << mis);
+    else
+      s = add_words(p, h, s);
     p += h;
     n -= h;
   }
   const V *v = reinterpret_cast<const V *>(p);
-  V l0 = S::zero(), l1 = l0, l2 = l0, l3 = l0;
   // Eight blocks per step into four lane sums: each addition reads its block
   // straight from memory and waits only for its own sum's previous one.
   for (const V *const end = v + size_t{n / (8 * per_block)} * 8; v != end; v += 8) {
@@ -655,6 +734,11 @@ inline u32 sum_words(const void *data, u32 n, u32 s) {
     l3 = S::add32(l3, S::load(v + 7));
   }
   for (u32 blocks = n / per_block % 8; blocks != 0; --blocks, ++v) l0 = S::add32(l0, S::load(v));
+  if constexpr (S::masks) {  // the words of the last block up to the end, the others 0
+    if (const u32 tail = n % per_block; tail != 0)
+      l2 = S::add32(l2, S::load_bytes(v, ~(~u64{0} << (4 * tail))));
+    return s + S::sum32(S::add32(S::add32(l0, l1), S::add32(l2, l3)));
+  }
   s += S::sum32(S::add32(S::add32(l0, l1), S::add32(l2, l3)));
   return add_words(v, n % per_block, s);
 }

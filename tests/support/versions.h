@@ -22,9 +22,11 @@ namespace zep::test {
 // 1 + k_levels function pointers.
 using any_entry = void();
 using any_versions = zep::detail::entry_versions<any_entry>;
-// GCC aligns an object of 32 bytes or more at 32: the records lie end to end,
-// as the walk below reads them, only while their size is a multiple of that.
-static_assert(sizeof(any_versions) % 32 == 0, "records would be padded apart in the section");
+// GCC aligns an object of 32 bytes or more at 32, and one of 64 or more at
+// 64: the records lie end to end, as the walk below reads them, only while
+// their size is a multiple of their alignment and of that.
+static_assert(sizeof(any_versions) % 64 == 0 && sizeof(any_versions) % alignof(any_versions) == 0,
+              "records would be padded apart in the section");
 
 }  // namespace zep::test
 
@@ -41,7 +43,8 @@ inline const any_versions *records_end() { return __stop_zep_versions; }
 
 // Names as the benchmarks report the version a process runs.
 inline const char *level_name(unsigned level) {
-  static const char *const names[zep::detail::k_levels] = {"x86-64 baseline", "x86-64-v3"};
+  static const char *const names[zep::detail::k_levels] = {"x86-64 baseline", "x86-64-v3",
+                                                           "x86-64-v4"};
   return level < zep::detail::k_levels ? names[level] : "unknown level";
 }
 
@@ -65,9 +68,17 @@ struct Implementation {
   }
 };
 
+// Whether the entry of record r has a version of its own at level l: one
+// that is not the version of the level below (an entry whose wider form does
+// not pay holds its x86-64-v3 version at x86-64-v4 too).
+inline bool own_version(const any_versions &r, unsigned l) {
+  return l == 0 || r.version[l] != r.version[l - 1];
+}
+
 // Every implementation behind a table, in table order: "entry 1" for an entry
 // without versions, "entry 0 (membyte_gen, x86-64 baseline)" and so on for
-// each version of one with them, lowest level first.
+// each version of one with them that this processor runs, lowest level
+// first, each once.
 // With ZEP_TEST_VERSIONS=resolved in the environment, every entry is only the
 // version its resolver chose, as the table holds it: for runs under a tool
 // that makes each call costly (valgrind), where the versions not chosen are
@@ -89,8 +100,9 @@ std::vector<Implementation<Fn>> implementations(Fn *const (&table)[N]) {
       continue;
     }
     for (unsigned l = 0; l <= level; ++l)
-      out.push_back({reinterpret_cast<Fn *>(r->version[l]),
-                     entry + " (" + r->name + ", " + level_name(l) + ")"});
+      if (own_version(*r, l))
+        out.push_back({reinterpret_cast<Fn *>(r->version[l]),
+                       entry + " (" + r->name + ", " + level_name(l) + ")"});
   }
   return out;
 }
