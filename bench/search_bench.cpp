@@ -106,6 +106,7 @@ template <typename T, typename Fn>
 void length_family(const std::string &family, Fn *entry, Fn **slot, const std::string &peer_name,
                    size_t (*peer)(const T *)) {
   add_length<T>(family + "/" + family + "_gen", entry);
+  if (Fn *v3 = v3_version_of(entry)) add_length<T>(family + "/" + family + "_gen_v3", v3);
   const T empty[1] = {0};
   (*slot)(empty);
   add_length<T>(family + "/slot", [slot](const T *s) { return (*slot)(s); });

@@ -189,11 +189,19 @@ u32 length_wide(const T *s) {
   return x86_64_v3::length_vectors<T, 32>(s);
 }
 ZEP_END_X86_64_V3
+ZEP_BEGIN_X86_64_V4
+template <typename T>
+u32 length_v4(const T *s) {
+  return x86_64_v4::length_vectors<T, 64>(s);
+}
+ZEP_END_X86_64_V4
 template <typename T>
 u32 length_sse(const T *s) {
   return length_vectors<T, 16>(s);
 }
-ZEP_PER_PROCESSOR(t_memlen16, memlen16_gen, V3 ? length_wide<Word> : length_sse<Word>);
+template <typename T, bool V3, bool V4>
+constexpr auto *length_version = V4 ? length_v4<T> : V3 ? length_wide<T> : length_sse<T>;
+ZEP_PER_PROCESSOR(t_memlen16, memlen16_gen, length_version<Word, V3, V4>);
 // wchar_t has 32 bits here, so the C library's wide-string length counts the
 // same elements. It scans aligned blocks of them, so a string that breaks
 // the alignment rule is counted by the plain loop.
@@ -202,7 +210,7 @@ u32 memlen32_gen(const u32 *s) {
   if (!is_element_aligned<u32>(s)) return length_gen(s);
   return zep_libc_wcslen(reinterpret_cast<const wchar_t *>(s));
 }
-ZEP_PER_PROCESSOR(t_memlen64, memlen64_gen, V3 ? length_wide<u64> : length_sse<u64>);
+ZEP_PER_PROCESSOR(t_memlen64, memlen64_gen, length_version<u64, V3, V4>);
 
 // ---- bounded substring search ------------------------------------------------
 

@@ -660,6 +660,8 @@ template <typename T, u32 W>
   if constexpr (sizeof(T) == 8 && W == 16) {
     const u64 m = S::mask(S::template eq<u32>(S::load(a), S::zero()));
     return m & (m >> 4) & 0x0F0Fu;
+  } else if constexpr (S::masks) {  // each zero lane's bit at its lowest byte
+    return S::template zero_lanes<T>(S::load(a));
   } else {
     return S::mask(S::template eq<T>(S::load(a), S::zero()));
   }

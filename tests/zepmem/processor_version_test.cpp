@@ -219,9 +219,7 @@ TEST(ProcessorVersion, EveryResolverChoseTheVersionOfTheProcessorsLevel) {
   EXPECT_STREQ("memlen16_gen", r->name);
   // Every version up to the processor's level, or the resolved one alone
   // where the run asks for that (ZEP_TEST_VERSIONS=resolved).
-  // (memlen16 has no x86-64-v4 version of its own: it runs its x86-64-v3 one
-  // there, called once.)
-  EXPECT_EQ(zep::test::resolved_versions_only() ? 1u : (level < level_x86_64_v3 ? 1u : 2u),
+  EXPECT_EQ(zep::test::resolved_versions_only() ? 1u : level + 1,
             zep::test::implementations(memlen16_f).size());
   EXPECT_EQ(zep::test::resolved_versions_only() ? 1u : level + 1,
             zep::test::implementations(memsearch64_f).size());
@@ -257,7 +255,7 @@ TEST(ProcessorVersion, X86_64_V4Versions) {
       "mem8bri_gen",        "mem16bri_gen",        "mem32bri_gen",        "mem64bri_gen",
       "bitmapsearch8_gen",  "bitmapsearch16_gen",  "bitmapsearch32_gen",  "bitmapsearch64_gen",
       "bitmapsearch8r_gen", "bitmapsearch16r_gen", "bitmapsearch32r_gen", "bitmapsearch64r_gen",
-      "ChkSum32_gen"};
+      "ChkSum32_gen",       "memlen16_gen",        "memlen64_gen"};
   EXPECT_EQ(expected, own);
   std::string names;
   for (const std::string &n : own) names += (names.empty() ? "" : ", ") + n;
