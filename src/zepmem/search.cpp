@@ -200,7 +200,9 @@ u32 length_sse(const T *s) {
   return length_vectors<T, 16>(s);
 }
 template <typename T, bool V3, bool V4>
-constexpr auto *length_version = V4 ? length_v4<T> : V3 ? length_wide<T> : length_sse<T>;
+constexpr auto *length_version = V4   ? length_v4<T>
+                                 : V3 ? length_wide<T>
+                                      : length_sse<T>;
 ZEP_PER_PROCESSOR(t_memlen16, memlen16_gen, length_version<Word, V3, V4>);
 // wchar_t has 32 bits here, so the C library's wide-string length counts the
 // same elements. It scans aligned blocks of them, so a string that breaks
