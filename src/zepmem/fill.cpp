@@ -33,20 +33,11 @@ u64 string_store_bytes_for(const fill_cpu &c) {
 
 namespace {
 
-struct regs {
-  u32 a, b, c, d;
-};
-regs cpuid_sub(u32 leaf, u32 sub) {
-  regs r;
-  asm("cpuid" : "=a"(r.a), "=b"(r.b), "=c"(r.c), "=d"(r.d) : "a"(leaf), "c"(sub));
-  return r;
-}
-
 // A deterministic cache parameters leaf (4 on Intel, 8000001Dh on AMD): the
 // size of the first cache of the given level that holds data.
 u64 cache_of_level(u32 leaf, u32 level) {
   for (u32 i = 0; i < 16; ++i) {
-    const regs r = cpuid_sub(leaf, i);
+    const cpuid_result r = cpuid(leaf, i);
     const u32 type = r.a & 31;  // 0: no more caches, 2: instructions only
     if (type == 0) break;
     if (type == 2 || ((r.a >> 5) & 7) != level) continue;
@@ -59,15 +50,15 @@ u64 cache_of_level(u32 leaf, u32 level) {
 
 fill_cpu this_cpu() {
   fill_cpu c{cpu_vendor::other, 0, 0, 0};
-  const regs v = cpuid_sub(0, 0);
+  const cpuid_result v = cpuid(0, 0);
   // "AuthenticAMD" and "GenuineIntel", as EBX, EDX, ECX hold them.
   if (v.b == 0x68747541u && v.d == 0x69746E65u && v.c == 0x444D4163u) c.vendor = cpu_vendor::amd;
   if (v.b == 0x756E6547u && v.d == 0x49656E69u && v.c == 0x6C65746Eu) c.vendor = cpu_vendor::intel;
   if (v.a >= 1) {
-    const u32 a = cpuid_sub(1, 0).a, base = (a >> 8) & 15;
+    const u32 a = cpuid(1, 0).a, base = (a >> 8) & 15;
     c.family = base == 15 ? base + ((a >> 20) & 0xFF) : base;
   }
-  const u32 max_ext = cpuid_sub(0x80000000u, 0).a;
+  const u32 max_ext = cpuid(0x80000000u, 0).a;
   if (c.vendor == cpu_vendor::intel && v.a >= 4) {
     c.l2_bytes = cache_of_level(4, 2);
     c.l3_bytes = cache_of_level(4, 3);
@@ -75,7 +66,7 @@ fill_cpu this_cpu() {
     c.l2_bytes = cache_of_level(0x8000001Du, 2);
     c.l3_bytes = cache_of_level(0x8000001Du, 3);
   } else if (c.vendor == cpu_vendor::amd && max_ext >= 0x80000006u) {
-    const regs r = cpuid_sub(0x80000006u, 0);
+    const cpuid_result r = cpuid(0x80000006u, 0);
     c.l2_bytes = u64{r.c >> 16} << 10;  // KiB
     c.l3_bytes = u64{r.d >> 18} << 19;  // 512 KiB units
   }
