@@ -25,9 +25,13 @@ ZEP_BEGIN_DECLS
  *
  * A `_gen` entry takes the width of the processor it runs on: where the
  * processor and the system offer x86-64-v3 (AVX2, BMI1/2, FMA, ... and the
- * 32-byte register state), it runs code in 32-byte vectors, otherwise the
- * portable loop; the version is chosen once, when the library is loaded,
- * and the table holds it from then on. The `_sse` and `_mmx` entries keep
+ * 32-byte register state), it runs code in 32-byte vectors; where they offer
+ * x86-64-v4 (AVX-512 F, BW, VL, DQ, CD and the mask and 64-byte register
+ * state), most searches, the lengths and the checksum run in 64-byte vectors
+ * (Intel processors without AVX-VNNI, whose clock may drop under 512-bit
+ * code, keep the 32-byte versions); otherwise the portable loop. The version
+ * is chosen once, when the library is loaded, and the table holds it from
+ * then on. The `_sse` and `_mmx` entries keep
  * their instruction sets on every processor.
  *
  * Common rules:

@@ -208,10 +208,11 @@ TEST(ProcessorVersion, EveryResolverChoseTheVersionOfTheProcessorsLevel) {
     EXPECT_EQ(r->version[level], r->entry)
         << r->name << " runs another version than the " << level_name(level) << " one";
   }
-  for (const char *expected :
-       {"memlong_gen", "memlen16_gen", "memlen64_gen", "mem16br_gen", "mem64bri_gen",
-        "bitmapsearch8_gen", "bitmapsearch64r_gen", "utf8_len", "utf8_skip", "utf8_to_lower",
-        "utf8_to_latin1", "cp1252_to_utf8"})
+  // The memory module's entries; the toolkit's are linked only where its
+  // functions are (not in a program of the memory suites alone against the
+  // static library), and their own tests find them by name.
+  for (const char *expected : {"memlong_gen", "memlen16_gen", "memlen64_gen", "mem16br_gen",
+                               "mem64bri_gen", "bitmapsearch8_gen", "bitmapsearch64r_gen"})
     EXPECT_EQ(1u, names.count(expected)) << expected << " has no record of its versions";
   // The tables reach the records: their entries are the chosen versions.
   const auto *r = zep::test::record_of(memlen16_f[0]);
