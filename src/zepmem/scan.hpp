@@ -4,8 +4,8 @@
 // zep::detail::baseline, whose names zep::detail uses (the instantiations of
 // the baseline versions and the `_sse` entries), compiled for x86-64-v3 in
 // zep::detail::x86_64_v3 (the instantiations of the x86-64-v3 versions), and
-// compiled for x86-64-v4 in zep::detail::x86_64_v4. All are one source
-// included once per target.
+// compiled for x86-64-v4 in zep::detail::x86_64_v4, through
+// common/per_target.hpp.
 #pragma once
 
 #include <immintrin.h>
@@ -36,31 +36,12 @@ inline constexpr u32 k_v4_step_blocks = 8;
 
 }  // namespace zep::detail
 
-#define ZEP_TARGET_NAME baseline
-#include "common/simd.hpp"
-#include "shapes.hpp"
-#undef ZEP_TARGET_NAME
+#define ZEP_SHAPES_HEADER "zepmem/shapes.hpp"
+#define ZEP_SHAPES_UP_TO_V4 1
+#include "common/per_target.hpp"
+#undef ZEP_SHAPES_HEADER
+#undef ZEP_SHAPES_UP_TO_V4
 
 namespace zep::detail {
 using namespace baseline;
 }  // namespace zep::detail
-
-ZEP_BEGIN_X86_64_V3
-#define ZEP_TARGET_V3 1
-#define ZEP_TARGET_NAME x86_64_v3
-#include "common/simd.hpp"
-#include "shapes.hpp"
-#undef ZEP_TARGET_V3
-#undef ZEP_TARGET_NAME
-ZEP_END_X86_64_V3
-
-ZEP_BEGIN_X86_64_V4
-#define ZEP_TARGET_V3 1
-#define ZEP_TARGET_V4 1
-#define ZEP_TARGET_NAME x86_64_v4
-#include "common/simd.hpp"
-#include "shapes.hpp"
-#undef ZEP_TARGET_V3
-#undef ZEP_TARGET_V4
-#undef ZEP_TARGET_NAME
-ZEP_END_X86_64_V4

@@ -268,12 +268,9 @@ alignas(16) constexpr Byte k_char_offset[16] = {Byte('a' - 26),
                                                 0};
 }  // namespace zep::detail::b64
 
+#include "common/per_target.hpp"
+
 ZEP_BEGIN_X86_64_V3
-#define ZEP_TARGET_V3 1
-#define ZEP_TARGET_NAME x86_64_v3
-#include "common/simd.hpp"
-#undef ZEP_TARGET_V3
-#undef ZEP_TARGET_NAME
 
 namespace zep::detail::x86_64_v3 {
 
