@@ -37,7 +37,7 @@ bool reaches_top(T m) {
 ZEP_BEGIN_X86_64_V3
 namespace on_v3 {
 namespace target = x86_64_v3;
-constexpr u32 k_width = 32, k_step = k_wide_step_blocks;
+using target::k_step, target::k_width;
 #include "field_scan.hpp"
 }  // namespace on_v3
 ZEP_END_X86_64_V3
@@ -45,7 +45,7 @@ ZEP_END_X86_64_V3
 ZEP_BEGIN_X86_64_V4
 namespace on_v4 {
 namespace target = x86_64_v4;
-constexpr u32 k_width = 64, k_step = k_v4_step_blocks;
+using target::k_step, target::k_width;
 #include "field_scan.hpp"
 }  // namespace on_v4
 ZEP_END_X86_64_V4

@@ -5,7 +5,8 @@
 // No include guard: bitfield.cpp includes this file once per version, each
 // time inside a namespace of its own between that version's ZEP_BEGIN_..
 // and ZEP_END_.., where `target` names the version's namespace of shapes,
-// k_width its vector width and k_step the blocks of one step of its scan.
+// and target::k_width, target::k_step give its vector width and the blocks
+// of one step of its scan.
 // The scalar routines and the field helpers come from bitfield.cpp.
 
 // Elements whose field lies in [l, h] (placed bounds, l <= h). A field that

@@ -12,45 +12,17 @@
 namespace {
 using namespace zep::detail;
 
-// The x86-64-v3 versions: the wide scan over the offset test, which serves
-// both signednesses once lo <= hi is known (an empty range matches nothing
-// and is not read); the portable loop for what it leaves to a scalar routine.
-ZEP_BEGIN_X86_64_V3
-template <typename T>
-T *range_wide(const T *p, T lo, T hi, u32 n) {
-  if (hi < lo) return nullptr;
-  const T *r = x86_64_v3::scan_wide<T, 32, k_wide_step_blocks>(
-      p, n, [lo, hi] { return x86_64_v3::offset_range<T, 32>::of(lo, hi); },
-      [test = within_span<T, true>{lo, hi}](const T *q, u32 k) {
-        return plain_loop{}(q, k, test);
-      });
-  return const_cast<T *>(r);
-}
-ZEP_END_X86_64_V3
-
-// The x86-64-v4 versions: the same over 64-byte blocks, short arrays in
-// masked loads; 64-bit elements too take the offset test there.
-ZEP_BEGIN_X86_64_V4
-template <typename T>
-T *range_v4(const T *p, T lo, T hi, u32 n) {
-  if (hi < lo) return nullptr;
-  const T *r = x86_64_v4::scan_wide<T, 64, k_v4_step_blocks>(
-      p, n, [lo, hi] { return x86_64_v4::offset_range<T, 64>::of(lo, hi); },
-      [test = within_span<T, true>{lo, hi}](const T *q, u32 k) {
-        return plain_loop{}(q, k, test);
-      });
-  return const_cast<T *>(r);
-}
-ZEP_END_X86_64_V4
-
+// The x86-64-v3 and x86-64-v4 versions: the wide scan over the offset test
+// at the version's width (shapes.hpp); 64-bit elements too take the offset
+// test there.
 // The baseline versions are the portable loop for bytes and the block shape
 // for wider elements.
 template <typename T, bool V3, bool V4>
 consteval auto *range_of() {
   if constexpr (V4)
-    return range_v4<T>;
+    return x86_64_v4::range_at_width<T>;
   else if constexpr (V3)
-    return range_wide<T>;
+    return x86_64_v3::range_at_width<T>;
   else if constexpr (sizeof(T) == 1)
     return range_gen<T>;
   else

@@ -33,34 +33,12 @@ using namespace zep::detail;
 
 // ---- value search ----------------------------------------------------------
 
-// The x86-64-v3 versions of the portable searches: the wide scan over
-// 32-byte blocks, the portable loop for what it leaves to a scalar routine.
-ZEP_BEGIN_X86_64_V3
-template <typename T>
-T *value_search_wide(const T *p, T v, u32 n) {
-  const T *r = x86_64_v3::scan_wide<T, 32, k_wide_step_blocks>(
-      p, n, [v] { return x86_64_v3::equal_lanes<T, 32>::of(v); },
-      [v](const T *q, u32 k) -> const T * { return search_gen(q, v, k); });
-  return const_cast<T *>(r);
-}
-ZEP_END_X86_64_V3
-
-// The x86-64-v4 versions: the same over 64-byte blocks, short arrays in
-// masked loads.
-ZEP_BEGIN_X86_64_V4
-template <typename T>
-T *value_search_v4(const T *p, T v, u32 n) {
-  const T *r = x86_64_v4::scan_wide<T, 64, k_v4_step_blocks>(
-      p, n, [v] { return x86_64_v4::equal_lanes<T, 64>::of(v); },
-      [v](const T *q, u32 k) -> const T * { return search_gen(q, v, k); });
-  return const_cast<T *>(r);
-}
-ZEP_END_X86_64_V4
-
+// The x86-64-v3 and x86-64-v4 versions: the wide scan at the version's
+// width (shapes.hpp), short arrays in masked loads on x86-64-v4.
 // Each entry's versions, lowest level last.
 template <typename T, bool V3, bool V4, auto *Baseline>
-constexpr auto *value_version = V4   ? value_search_v4<T>
-                                : V3 ? value_search_wide<T>
+constexpr auto *value_version = V4   ? x86_64_v4::value_search_at_width<T>
+                                : V3 ? x86_64_v3::value_search_at_width<T>
                                      : Baseline;
 
 ZEP_PER_PROCESSOR(t_memsearch8, membyte_gen, value_version<Byte, V3, V4, search_gen<Byte>>);
@@ -183,25 +161,13 @@ constexpr auto bench_positions = [](t_memsearch8a *entry, void *scratch, u32 *po
 
 u32 memlen8_gen(const Byte *s) { return zep_libc_strlen(reinterpret_cast<const char *>(s)); }
 // The 16- and 64-bit lengths in aligned blocks of the processor's width.
-ZEP_BEGIN_X86_64_V3
-template <typename T>
-u32 length_wide(const T *s) {
-  return x86_64_v3::length_vectors<T, 32>(s);
-}
-ZEP_END_X86_64_V3
-ZEP_BEGIN_X86_64_V4
-template <typename T>
-u32 length_v4(const T *s) {
-  return x86_64_v4::length_vectors<T, 64>(s);
-}
-ZEP_END_X86_64_V4
 template <typename T>
 u32 length_sse(const T *s) {
   return length_vectors<T, 16>(s);
 }
 template <typename T, bool V3, bool V4>
-constexpr auto *length_version = V4   ? length_v4<T>
-                                 : V3 ? length_wide<T>
+constexpr auto *length_version = V4   ? x86_64_v4::length_at_width<T>
+                                 : V3 ? x86_64_v3::length_at_width<T>
                                       : length_sse<T>;
 ZEP_PER_PROCESSOR(t_memlen16, memlen16_gen, length_version<Word, V3, V4>);
 // wchar_t has 32 bits here, so the C library's wide-string length counts the

@@ -745,4 +745,46 @@ inline u32 sum_words(const void *data, u32 n, u32 s) {
   return add_words(v, n % per_block, s);
 }
 
+// ---- portable entries at this version's width -----------------------------------
+
+// What the x86-64-v3 and x86-64-v4 versions of the portable value searches,
+// range searches and lengths run: the shapes above over the version's own
+// vectors and step (32 bytes and 512-byte steps; 64 bytes and 512-byte steps
+// of one mask compare), the portable loops for what a scan leaves to a
+// scalar routine. Written once here and compiled in each version's
+// inclusion, so that an entry names each level's instantiation.
+#if defined(ZEP_TARGET_V3)
+#if defined(ZEP_TARGET_V4)
+inline constexpr u32 k_width = 64, k_step = k_v4_step_blocks;
+#else
+inline constexpr u32 k_width = 32, k_step = k_wide_step_blocks;
+#endif
+
+template <typename T>
+T *value_search_at_width(const T *p, T v, u32 n) {
+  const T *r = scan_wide<T, k_width, k_step>(
+      p, n, [v] { return equal_lanes<T, k_width>::of(v); },
+      [v](const T *q, u32 k) -> const T * { return search_gen(q, v, k); });
+  return const_cast<T *>(r);
+}
+
+// The offset test serves both signednesses once lo <= hi is known (an empty
+// range matches nothing and is not read).
+template <typename T>
+T *range_at_width(const T *p, T lo, T hi, u32 n) {
+  if (hi < lo) return nullptr;
+  const T *r = scan_wide<T, k_width, k_step>(
+      p, n, [lo, hi] { return offset_range<T, k_width>::of(lo, hi); },
+      [test = within_span<T, true>{lo, hi}](const T *q, u32 k) {
+        return plain_loop{}(q, k, test);
+      });
+  return const_cast<T *>(r);
+}
+
+template <typename T>
+u32 length_at_width(const T *s) {
+  return length_vectors<T, k_width>(s);
+}
+#endif
+
 }  // namespace zep::detail::ZEP_TARGET_NAME
