@@ -103,10 +103,17 @@ inline constexpr u32 k_v4_leaf7_b = b16 | b17 | b28 | b30 | b31;
 // opmask state 5, upper halves of ZMM0-15 6, ZMM16-31 7
 inline constexpr u32 k_v4_xcr0 = b5 | b6 | b7;
 inline constexpr u32 k_avx_vnni_leaf7_1_a = b4;
-// "GenuineIntel" as leaf 0 gives it in EBX, EDX, ECX.
+// "GenuineIntel" and "AuthenticAMD" as leaf 0 gives them in EBX, EDX, ECX.
 inline constexpr u32 k_intel_b = 0x756e6547u, k_intel_d = 0x49656e69u, k_intel_c = 0x6c65746eu;
+inline constexpr u32 k_amd_b = 0x68747541u, k_amd_d = 0x69746e65u, k_amd_c = 0x444d4163u;
 
 ZEP_RESOLVER_INLINE constexpr bool all_bits(u32 word, u32 bits) { return (word & bits) == bits; }
+ZEP_RESOLVER_INLINE constexpr bool is_intel(const cpu_words &w) {
+  return w.vendor_b == k_intel_b && w.vendor_d == k_intel_d && w.vendor_c == k_intel_c;
+}
+ZEP_RESOLVER_INLINE constexpr bool is_amd(const cpu_words &w) {
+  return w.vendor_b == k_amd_b && w.vendor_d == k_amd_d && w.vendor_c == k_amd_c;
+}
 
 // The highest version this processor and system can run: a pure function of
 // the words, so that every bit it needs can be tested.
@@ -119,9 +126,8 @@ ZEP_RESOLVER_INLINE constexpr processor_level level_of(const cpu_words &w) {
                   all_bits(w.leaf1_c, k_v3_leaf1_c) && all_bits(w.leaf7_b, k_v3_leaf7_b) &&
                   all_bits(w.ext1_c, k_v3_ext1_c) && all_bits(w.xcr0, k_v3_xcr0);
   if (!v3) return level_baseline;
-  const bool intel = w.vendor_b == k_intel_b && w.vendor_d == k_intel_d && w.vendor_c == k_intel_c;
   const bool v4 = all_bits(w.leaf7_b, k_v4_leaf7_b) && all_bits(w.xcr0, k_v4_xcr0) &&
-                  (!intel || all_bits(w.leaf7_1_a, k_avx_vnni_leaf7_1_a));
+                  (!is_intel(w) || all_bits(w.leaf7_1_a, k_avx_vnni_leaf7_1_a));
   return v4 ? level_x86_64_v4 : level_x86_64_v3;
 }
 

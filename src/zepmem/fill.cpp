@@ -50,16 +50,15 @@ u64 cache_of_level(u32 leaf, u32 level) {
 
 fill_cpu this_cpu() {
   fill_cpu c{cpu_vendor::other, 0, 0, 0};
-  const cpuid_result v = cpuid(0, 0);
-  // "AuthenticAMD" and "GenuineIntel", as EBX, EDX, ECX hold them.
-  if (v.b == 0x68747541u && v.d == 0x69746E65u && v.c == 0x444D4163u) c.vendor = cpu_vendor::amd;
-  if (v.b == 0x756E6547u && v.d == 0x49656E69u && v.c == 0x6C65746Eu) c.vendor = cpu_vendor::intel;
-  if (v.a >= 1) {
+  const cpu_words w = read_cpu_words();
+  if (is_amd(w)) c.vendor = cpu_vendor::amd;
+  if (is_intel(w)) c.vendor = cpu_vendor::intel;
+  if (w.max_leaf >= 1) {
     const u32 a = cpuid(1, 0).a, base = (a >> 8) & 15;
     c.family = base == 15 ? base + ((a >> 20) & 0xFF) : base;
   }
-  const u32 max_ext = cpuid(0x80000000u, 0).a;
-  if (c.vendor == cpu_vendor::intel && v.a >= 4) {
+  const u32 max_ext = w.max_ext_leaf;
+  if (c.vendor == cpu_vendor::intel && w.max_leaf >= 4) {
     c.l2_bytes = cache_of_level(4, 2);
     c.l3_bytes = cache_of_level(4, 3);
   } else if (c.vendor == cpu_vendor::amd && max_ext >= 0x8000001Du) {
