@@ -106,8 +106,7 @@ template <typename T>
 
 template <typename T>
 void fill_wide(T *d, T v, u32 n) {
-  if (__builtin_expect(u64{n} * sizeof(T) >= k_string_store_floor, 0))
-    return fill_large(d, v, n);
+  if (__builtin_expect(u64{n} * sizeof(T) >= k_string_store_floor, 0)) return fill_large(d, v, n);
   if (n == 0 || !is_element_aligned<T>(d)) return;
   // Held in a register: GCC would otherwise build a 64-bit value's vector
   // from a copy on a realigned stack, a frame every short fill pays for.
